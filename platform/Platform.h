@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/DialUpService.h"
+
 namespace platform {
 
 // The machine's connectivity as a set of flags (the values are those the
@@ -82,6 +84,7 @@ struct Platform {
     IClock* clock = nullptr;
     ISystemInfo* systemInfo = nullptr;
     IRegistry* registry = nullptr;
+    IDialUpService* dialUp = nullptr;
 };
 
 } // namespace platform
