@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/DialUpService.h"
+#include "platform/SerialPorts.h"
 
 namespace platform {
 
@@ -85,6 +86,7 @@ struct Platform {
     ISystemInfo* systemInfo = nullptr;
     IRegistry* registry = nullptr;
     IDialUpService* dialUp = nullptr;
+    ISerialPorts* serialPorts = nullptr;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/fake/FakeConnectivity.h"
 #include "platform/fake/FakeDialUp.h"
 #include "platform/fake/FakeRegistry.h"
+#include "platform/fake/FakeSerialPorts.h"
 #include "platform/fake/FakeSystemInfo.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ public:
     FakeSystemInfo& SystemInfo() { return m_systemInfo; }
     FakeRegistry& Registry() { return m_registry; }
     FakeDialUpService& DialUp() { return m_dialUp; }
+    FakeSerialPorts& SerialPorts() { return m_serialPorts; }
 
 private:
     FakeConnectivity m_connectivity;
@@ -31,6 +33,7 @@ private:
     FakeSystemInfo m_systemInfo;
     FakeRegistry m_registry;
     FakeDialUpService m_dialUp;
+    FakeSerialPorts m_serialPorts;
 };
 
 } // namespace platform

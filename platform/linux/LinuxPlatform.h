@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxConnectivity.h"
 #include "platform/linux/LinuxDialUp.h"
+#include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ public:
     LinuxSystemInfo& SystemInfo() { return m_systemInfo; }
     FileRegistry& Registry() { return m_registry; }
     LinuxDialUpService& DialUp() { return m_dialUp; }
+    LinuxSerialPorts& SerialPorts() { return m_serialPorts; }
 
 private:
     LinuxConnectivity m_connectivity;
@@ -36,6 +38,7 @@ private:
     LinuxSystemInfo m_systemInfo;
     FileRegistry m_registry;
     LinuxDialUpService m_dialUp;
+    LinuxSerialPorts m_serialPorts;
 };
 
 } // namespace platform
