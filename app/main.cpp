@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     auto engine = std::make_unique<TEngine>(*dm, platform, folder, nullptr, [&](TEngine& e) {
         windows = std::make_unique<TWindowHub>(e);
         e.SetWindows(windows.get());
-        e.Splash = splash;
-        dialogs.SetTrayIcon(e.TrayIcon);
+        e.SetSplash(splash);
+        dialogs.SetTrayIcon(&e.Tray());
     });
     dialogs.HintWindow(); // created once at start and reused by every notice
     engineReady = engine.get();
