@@ -36,7 +36,6 @@ public:
 class TInstalledWindows final : public IEngineWindows {
 public:
     void Install(IEngineWindows* windows) { m_windows = windows; }
-    IEngineWindows* Installed() const { return m_windows; }
 
     bool SummaryExists() const override { return m_windows && m_windows->SummaryExists(); }
     bool SummaryVisible() const override { return m_windows && m_windows->SummaryVisible(); }
