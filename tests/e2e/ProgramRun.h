@@ -1,12 +1,17 @@
 #pragma once
 
+#include "tests/support/ClockGuard.h"
+#include "tests/support/ShiftedClock.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
 #include <QPointer>
@@ -16,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 // The real executable in a program folder of its own: a copy of the built
 // binary in a temporary folder (so Dados is created beside it), with its own
@@ -67,33 +73,99 @@ public:
         return env;
     }
 
-    // Starts a copy; `wrapper` runs it through another command (a network
-    // namespace, a shifted clock).
-    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const
+    // Where the clock interposer writes the requests of a guarded run.
+    QString ClockLog() const { return root.path() + QStringLiteral("/clock.log"); }
+
+    // How a copy is started.
+    struct Launch {
+        // Runs it through another command (a network namespace's Exec()).
+        QStringList wrapper;
+        // Runs it on a shifted (and maybe faster) clock.
+        std::optional<ShiftedClock> clock;
+        // Preloads the clock interposer (requests go to ClockLog()) and takes
+        // the right to set the clock away, so the copy cannot move this
+        // machine's clock whatever it tries. Combines with `clock`.
+        bool guardClock = false;
+    };
+
+    // Why a launch is impossible on this machine (a missing tool), or empty.
+    static QString Missing(const Launch& launch)
+    {
+        if (launch.clock && FaketimeLibrary().isEmpty())
+            return QStringLiteral("needs libfaketime (package faketime) to run the program on a shifted clock");
+        if (launch.guardClock)
+            return MissingForClockGuard();
+        return {};
+    }
+
+    // Starts a copy. The preloads go straight into the program (not through
+    // the faketime wrapper, which would stand between the test and the
+    // program and keep a termination signal from reaching it).
+    std::unique_ptr<QProcess> Start(const Launch& launch) const
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(Environment());
         process->setWorkingDirectory(ProgramFolder());
-        QStringList command = wrapper;
+        QStringList command = launch.wrapper;
+        if (launch.guardClock)
+            command << GuardedClock(ClockLog(), launch.clock);
+        else if (launch.clock)
+            command << OnShiftedClock(*launch.clock);
         command << Executable();
         process->start(command.takeFirst(), command);
         m_started << process.get();
         return process;
     }
 
-    // Waits until a started copy is the running one: it listens, has its
-    // tables, and its engine has put the help page in place.
+    // Starts a copy; `wrapper` runs it through another command.
+    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const { return Start(Launch{wrapper, {}, false}); }
+
+    // True when a copy answers on the instance socket: it listens and its
+    // event loop runs. Sends message 0, which the program acknowledges and
+    // otherwise ignores.
+    bool Answers(int ms = 1000) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(SocketPath());
+        if (!socket.waitForConnected(ms))
+            return false;
+        socket.write("PULSIM 0\n");
+        if (!socket.waitForBytesWritten(ms))
+            return false;
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(ms))
+                return false;
+        }
+        return socket.readLine() == "OK\n";
+    }
+
+    // Waits until a started copy is the running one: it has its tables, its
+    // engine has put the help page in place, and its event loop answers (so
+    // start-up is over; a stale socket left by a crash never answers).
     bool WaitUntilRunning(int ms = 15000) const
     {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < ms) {
-            if (QFile::exists(SocketPath()) && QFile::exists(DataFile(QStringLiteral("Acessos.cds"))) &&
-                QFile::exists(ProgramFolder() + QStringLiteral("/Ajuda/Pulsim.html")))
+            if (QFile::exists(DataFile(QStringLiteral("Acessos.cds"))) &&
+                QFile::exists(ProgramFolder() + QStringLiteral("/Ajuda/Pulsim.html")) && Answers())
                 return true;
             QTest::qWait(50);
         }
         return false;
+    }
+
+    // Waits until the copy's standard error (gathered into `log`) holds `text`.
+    static bool WaitForLog(QProcess& process, QByteArray& log, const char* text, int ms = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!(log += process.readAllStandardError()).contains(text)) {
+            if (timer.elapsed() > ms || process.state() == QProcess::NotRunning)
+                return (log += process.readAllStandardError()).contains(text);
+            process.waitForReadyRead(50);
+        }
+        return true;
     }
 
     // Ends a copy the way the desktop does at logout.

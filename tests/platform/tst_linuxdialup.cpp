@@ -239,12 +239,13 @@ private Q_SLOTS:
         QFETCH(QString, pidFile);
         QFETCH(QString, onTerm);
         QFETCH(QString, entryName);
-        if (const QString reason = testsupport::CannotHostLink(); !reason.isEmpty())
+        if (const QString reason = NetworkNamespace::Missing(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         RunFolder folder;
-        testsupport::NetworkNamespace ns;
+        NetworkNamespace ns;
         QVERIFY(ns.Ok());
-        QVERIFY(ns.LineUp({"--pid-file", folder.Run() + '/' + pidFile, "--as-pppd", "--on-term", onTerm}));
+        QVERIFY(ns.LineUp(QStringLiteral("ppp0"),
+                          {"--pid-file", folder.Run() + '/' + pidFile, "--as-pppd", "--on-term", onTerm}));
 
         LinuxDialUpService service(folder.Sources());
         TDialUp dialUp(service);
@@ -262,9 +263,9 @@ private Q_SLOTS:
         QCOMPARE(hangUp, 0u);
         QVERIFY(!ns.HasInterface(QStringLiteral("ppp0")));
         if (onTerm == QLatin1String("exit")) {
-            QTRY_COMPARE_WITH_TIMEOUT(ns.Holder()->state(), QProcess::NotRunning, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(ns.LineProcess()->state(), QProcess::NotRunning, 5000);
         } else {
-            QCOMPARE(ns.Holder()->state(), QProcess::Running);
+            QCOMPARE(ns.LineProcess()->state(), QProcess::Running);
             ns.LineDown();
         }
     }
@@ -272,13 +273,13 @@ private Q_SLOTS:
     // A pppd that never lets go: the hang-up gives up at its time limit.
     void stuckLinkTimesOut()
     {
-        if (const QString reason = testsupport::CannotHostLink(); !reason.isEmpty())
+        if (const QString reason = NetworkNamespace::Missing(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         RunFolder folder;
-        testsupport::NetworkNamespace ns;
+        NetworkNamespace ns;
         QVERIFY(ns.Ok());
-        QVERIFY(ns.LineUp({"--pid-file", folder.Run() + QStringLiteral("/ppp0.pid"), "--as-pppd", "--on-term",
-                           "ignore"}));
+        QVERIFY(ns.LineUp(QStringLiteral("ppp0"), {"--pid-file", folder.Run() + QStringLiteral("/ppp0.pid"),
+                                                   "--as-pppd", "--on-term", "ignore"}));
         LinuxDialUpService service(folder.Sources());
         std::vector<DialUpLink> links;
         QCOMPARE(service.EnumConnections(links), 0u);
@@ -286,7 +287,7 @@ private Q_SLOTS:
         TDialUp dialUp(service);
         dialUp.SetHangUpTimeLimit(400);
         QCOMPARE(dialUp.HangUp(links[0].handle), TDialUp::HangUpTimedOut);
-        QCOMPARE(ns.Holder()->state(), QProcess::Running);
+        QCOMPARE(ns.LineProcess()->state(), QProcess::Running);
         QVERIFY(ns.HasInterface(QStringLiteral("ppp0")));
         platform::DialUpStatus status;
         QCOMPARE(service.GetConnectStatus(links[0].handle, status), 0u);
@@ -296,8 +297,6 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--hold-tun") == 0)
-        return testsupport::HoldTun(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--idle") == 0) {
         char byte;
         while (::read(STDIN_FILENO, &byte, 1) > 0) {
