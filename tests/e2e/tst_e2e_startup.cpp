@@ -1,4 +1,7 @@
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/DialogRecorder.h"
+
+#include "data/uDM.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -17,7 +20,6 @@ private Q_SLOTS:
         auto first = run.Start();
         QVERIFY(first->waitForStarted());
         QVERIFY2(run.WaitUntilRunning(), "the first copy never came up");
-        QTest::qWait(300);
         const QMap<QString, QByteArray> before = run.Snapshot();
         QVERIFY(before.contains(run.DataFile(QStringLiteral("Config.cds"))));
 
@@ -47,7 +49,7 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(run.SocketPath()), "a crash leaves its socket behind");
 
         auto next = run.Start();
-        QTest::qWait(1500);
+        QVERIFY2(run.WaitUntilRunning(), "the next copy never came up");
         QCOMPARE(next->state(), QProcess::Running);
         auto third = run.Start();
         QVERIFY(third->waitForFinished(3000));
@@ -69,7 +71,9 @@ private Q_SLOTS:
 
         auto program = run.Start();
         QVERIFY(program->waitForStarted());
-        QTest::qWait(2500);
+        // It answers once an event loop runs, which is past the damaged file
+        // (its error box or the main loop).
+        QTRY_VERIFY_WITH_TIMEOUT(run.Answers(), 15000);
         QCOMPARE(program->state(), QProcess::Running);
         QVERIFY(ProgramRun::Terminate(*program));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
@@ -111,17 +115,50 @@ private Q_SLOTS:
         QCOMPARE(program->exitCode(), 0);
     }
 
+    void tablesAreWrittenOnTheWayOut_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"Acessos.cds", "Config.cds", "Tarifas.cds", "Usuarios.cds"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
+    }
+
+    // A table whose file went missing while the program ran writes it again
+    // when the program ends, whole and loadable.
     void tablesAreWrittenOnTheWayOut()
     {
+        QFETCH(QString, file);
         ProgramRun run;
         auto program = run.Start();
         QVERIFY(run.WaitUntilRunning());
+        const QString path = run.DataFile(file);
+        const QJsonObject original = ReadTable(path);
+        QVERIFY(!original.isEmpty());
+        QVERIFY(QFile::remove(path));
+
         QVERIFY(ProgramRun::Terminate(*program));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-        for (const char* name : {"Acessos.cds", "Config.cds", "Tarifas.cds", "Usuarios.cds"}) {
-            QFile f(run.DataFile(QString::fromLatin1(name)));
-            QVERIFY2(f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty(), name);
-        }
+        QCOMPARE(program->exitCode(), 0);
+        QVERIFY2(QFile::exists(path), "not written on the way out");
+        QCOMPARE(ReadTable(path), original);
+
+        // The program's own reader takes it (and every other table) back.
+        DialogRecorder dialogs;
+        TDM dm;
+        dm.DataModuleCreate(run.ProgramFolder());
+        QCOMPARE(dialogs.Errors(), QStringList());
+        for (TTable* table : {dm.cdsAcessos, dm.cdsConfig, dm.cdsTarifas, dm.cdsUsuarios})
+            QVERIFY2(table->Active(), qPrintable(table->Name()));
+        QCOMPARE(dm.cdsConfig->RecordCount(), 1);
+        QVERIFY(dm.cdsTarifas->RecordCount() > 0);
+    }
+
+private:
+    static QJsonObject ReadTable(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
     }
 };
 
