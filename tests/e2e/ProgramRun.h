@@ -81,7 +81,7 @@ public:
         // Runs it through another command (a network namespace's Exec()).
         QStringList wrapper;
         // Runs it on a shifted (and maybe faster) clock.
-        std::optional<ShiftedClock> clock;
+        std::optional<e2e::ShiftedClock> clock;
         // Preloads the clock interposer (requests go to ClockLog()) and takes
         // the right to set the clock away, so the copy cannot move this
         // machine's clock whatever it tries. Combines with `clock`.
@@ -91,10 +91,10 @@ public:
     // Why a launch is impossible on this machine (a missing tool), or empty.
     static QString Missing(const Launch& launch)
     {
-        if (launch.clock && FaketimeLibrary().isEmpty())
+        if (launch.clock && e2e::FaketimeLibrary().isEmpty())
             return QStringLiteral("needs libfaketime (package faketime) to run the program on a shifted clock");
         if (launch.guardClock)
-            return MissingForClockGuard();
+            return e2e::MissingForClockGuard();
         return {};
     }
 
@@ -108,9 +108,9 @@ public:
         process->setWorkingDirectory(ProgramFolder());
         QStringList command = launch.wrapper;
         if (launch.guardClock)
-            command << GuardedClock(ClockLog(), launch.clock);
+            command << e2e::GuardedClock(ClockLog(), launch.clock);
         else if (launch.clock)
-            command << OnShiftedClock(*launch.clock);
+            command << e2e::OnShiftedClock(*launch.clock);
         command << Executable();
         process->start(command.takeFirst(), command);
         m_started << process.get();

@@ -11,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+using namespace e2e;
+
 namespace {
 
 QString AccountName()

@@ -14,6 +14,8 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace e2e;
+
 // What the end-to-end runs stand on, shown to work: the clock guard that keeps
 // a program run as root from setting this machine's clock, and the network
 // namespace with its ppp0 line.

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+namespace e2e {
+
 QString ClockShimLibrary()
 {
     return QStringLiteral(PULSIM_CLOCKSHIM);
@@ -64,3 +66,5 @@ QList<ClockRequest> ReadClockLog(const QString& clockLog)
     }
     return requests;
 }
+
+} // namespace e2e

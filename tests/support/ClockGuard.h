@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace e2e {
+
 // Running a program that may try to set the system clock, as root, without
 // letting it: the clock interposer (pulsim_clockshim) preloaded records every
 // request and reports success, and the program starts without CAP_SYS_TIME,
@@ -48,3 +50,5 @@ struct ClockRequest {
 
 // The requests recorded in `clockLog`, in order (none when it does not exist).
 QList<ClockRequest> ReadClockLog(const QString& clockLog);
+
+} // namespace e2e

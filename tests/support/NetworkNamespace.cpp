@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+namespace e2e {
+
 bool RunCommand(const QStringList& command, QByteArray* output)
 {
     QProcess p;
@@ -110,3 +112,5 @@ qint64 NetworkNamespace::LineProcessId() const
 {
     return m_line ? m_line->processId() : 0;
 }
+
+} // namespace e2e

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace e2e {
+
 // Runs a command to its end (10 s at most); true when it exited with 0.
 // `output` receives its standard output and error.
 bool RunCommand(const QStringList& command, QByteArray* output = nullptr);
@@ -64,3 +66,5 @@ private:
     std::unique_ptr<QProcess> m_line;
     std::vector<std::unique_ptr<QProcess>> m_started;
 };
+
+} // namespace e2e

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace e2e {
+
 QString FaketimeLibrary()
 {
     const QDir lib(QStringLiteral("/usr/lib"));
@@ -30,3 +32,5 @@ QString ShiftedClock::Setting() const
     // A whole factor: a fraction would be read with the locale's separator.
     return speed == 1 ? start : start + QStringLiteral(" x") + QString::number(speed);
 }
+
+} // namespace e2e

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace e2e {
+
 // Debian's libfaketime (package faketime), or empty when it is missing.
 QString FaketimeLibrary();
 
@@ -34,3 +36,5 @@ struct ShiftedClock {
     // Seconds that pass on this clock while `realMilliseconds` pass for real.
     double Seconds(qint64 realMilliseconds) const { return double(realMilliseconds) * speed / 1000.0; }
 };
+
+} // namespace e2e
