@@ -20,6 +20,7 @@ using platform::LinuxDialUpService;
 using platform::PppLink;
 using platform::PppPidFile;
 
+using e2e::NetworkNamespace;
 using testsupport::WriteBytes;
 
 namespace {
