@@ -503,6 +503,41 @@ TDateTime StrToDate(const QString& text, const TFormatSettings& fs)
     return result;
 }
 
+bool TryStrToFloat(const QString& text, double& result, const TFormatSettings& fs)
+{
+    const QString trimmed = text.trimmed();
+    std::string ascii;
+    ascii.reserve(size_t(trimmed.size()));
+    for (const QChar c : trimmed) {
+        if (c == fs.DecimalSeparator)
+            ascii += '.';
+        else if (c.unicode() < 0x80 && (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')
+                                        || c == QLatin1Char('e') || c == QLatin1Char('E')))
+            ascii += char(c.unicode());
+        else
+            return false;
+    }
+    const char* begin = ascii.data();
+    const char* end = begin + ascii.size();
+    // from_chars takes no plus sign of its own.
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    double value = 0;
+    const auto [next, ec] = std::from_chars(begin, end, value);
+    if (begin == end || ec != std::errc() || next != end || !std::isfinite(value))
+        return false;
+    result = value;
+    return true;
+}
+
+double StrToFloat(const QString& text, const TFormatSettings& fs)
+{
+    double result = 0;
+    if (!TryStrToFloat(text, result, fs))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return result;
+}
+
 QString FormatDuration(double days)
 {
     if (days == 0)

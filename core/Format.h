@@ -63,6 +63,14 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings& settings = FormatS
 TDateTime StrToDate(const QString& text, const TFormatSettings& settings = FormatSettings());
 bool TryStrToDate(const QString& text, TDateTime& result, const TFormatSettings& settings = FormatSettings());
 
+// Parses a number written with the settings' decimal separator: an optional
+// sign, digits, the separator and an exponent ("0,10295", "-3", "1E-7"), with
+// blanks around it allowed. Thousands separators and any other character make
+// it not a number. Throws EConvertError with the text
+// "'<text>' is not a valid floating point value" when it is not one.
+double StrToFloat(const QString& text, const TFormatSettings& settings = FormatSettings());
+bool TryStrToFloat(const QString& text, double& result, const TFormatSettings& settings = FormatSettings());
+
 // The length of a connection as users read it: exactly 0 gives "0 h. e 0 min.";
 // otherwise one minute is added and the whole hours (not wrapped at 24) and the
 // remaining whole minutes are written: 90 seconds → "0 h. e 2 min.",

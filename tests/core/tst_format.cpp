@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/TableChecks.h"
 
 #include <QTest>
 
@@ -160,6 +161,50 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const EConvertError& e) {
             QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid date").arg(text));
+        }
+    }
+
+    // Numbers read back with the separator they are written with.
+    void strToFloat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("expected");
+        QTest::addRow("pulse price") << "0,10295" << true << true << 0.10295;
+        QTest::addRow("blanks around") << " 0,1 " << true << true << 0.1;
+        QTest::addRow("whole number") << "3" << true << true << 3.0;
+        QTest::addRow("signs") << "-0,5" << true << true << -0.5;
+        QTest::addRow("plus sign") << "+2,5" << true << true << 2.5;
+        QTest::addRow("general form exponent") << "1E-7" << true << true << 1e-7;
+        QTest::addRow("point system") << "0.10295" << false << true << 0.10295;
+        QTest::addRow("point on a comma system") << "0.10295" << true << false << 0.0;
+        QTest::addRow("comma on a point system") << "0,10295" << false << false << 0.0;
+        QTest::addRow("thousands separator") << "1.234,5" << true << false << 0.0;
+        QTest::addRow("empty") << "" << true << false << 0.0;
+        QTest::addRow("letters") << "0,1x" << true << false << 0.0;
+        QTest::addRow("two signs") << "+-1" << true << false << 0.0;
+        QTest::addRow("lone separator") << "," << true << false << 0.0;
+        QTest::addRow("out of range") << "1E999" << true << false << 0.0;
+        QTest::addRow("Arabic-Indic digits") << QString::fromUtf8("\u0661") << true << false << 0.0;
+    }
+
+    void strToFloat()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, comma);
+        QFETCH(bool, valid);
+        QFETCH(double, expected);
+        const TFormatSettings settings = comma ? br : English();
+        double value = -1;
+        QCOMPARE(TryStrToFloat(text, value, settings), valid);
+        if (valid) {
+            QCOMPARE(value, expected);
+            QCOMPARE(StrToFloat(text, settings), expected);
+        } else {
+            QCOMPARE(value, -1.0);
+            QCOMPARE(ErrorOf<EConvertError>([&] { StrToFloat(text, settings); }),
+                     QStringLiteral("'%1' is not a valid floating point value").arg(text));
         }
     }
 

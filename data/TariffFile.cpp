@@ -1,0 +1,175 @@
+#include "data/TariffFile.h"
+
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "data/ReplaceRows.h"
+#include "data/uDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char EndOfFile = 26; // Ctrl+Z
+constexpr qsizetype CodeWidth = 5;
+constexpr qsizetype PriceWidth = 7;
+
+[[noreturn]] void BadLine(int number, const QString& why)
+{
+    throw EConvertError(QStringLiteral("Linha %1 do arquivo de tarifas: %2").arg(number).arg(why));
+}
+
+TTariffLine ParseLine(const QString& line, int number, const TFormatSettings& settings)
+{
+    TTariffLine tariff;
+    if (TrimBlanks(line).isEmpty())
+        return tariff;
+
+    tariff.CodigoTarifa = TrimBlanks(line.left(CodeWidth));
+    QString rest = line.mid(CodeWidth + 1); // the separator after the code is skipped unread
+
+    const qsizetype afterState = rest.indexOf(QLatin1String("||"));
+    if (afterState < 0)
+        BadLine(number, QStringLiteral("falta o separador \"||\" depois do estado"));
+    tariff.Estado = TrimBlanks(rest.left(afterState));
+    rest = rest.mid(afterState + 2);
+
+    const qsizetype afterOperator = rest.indexOf(QLatin1String("|||"));
+    if (afterOperator < 0)
+        BadLine(number, QStringLiteral("falta o separador \"|||\" depois da operadora"));
+    tariff.Operadora = TrimBlanks(rest.left(afterOperator));
+    rest = rest.mid(afterOperator + 3);
+
+    const QString price = TrimBlanks(rest.left(PriceWidth));
+    if (!price.isEmpty()) {
+        double value = 0;
+        if (!TryStrToFloat(price, value, settings))
+            BadLine(number, QStringLiteral("o preço '%1' não é um número").arg(price));
+        tariff.Tarifa = value;
+    }
+    return tariff;
+}
+
+bool HasCodeAndPrice(const TTariffLine& tariff)
+{
+    return !tariff.CodigoTarifa.isEmpty() && tariff.Tarifa.isValid();
+}
+
+// The file's bytes, or nothing when it cannot be read whole or is too large
+// to be a tariff file.
+bool ReadTariffFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxTariffFileSize)
+        return false;
+    // Read one byte past the limit: a file that grows meanwhile is refused too.
+    bytes = file.read(MaxTariffFileSize + 1);
+    return file.error() == QFileDevice::NoError && bytes.size() <= MaxTariffFileSize;
+}
+
+// TarifaSelecionada follows the price of the selected tariff in the new table.
+void RereadSelectedTariff(TDM& dm)
+{
+    TTable* config = dm.cdsConfig;
+    if (!config->Active() || config->IsEmpty())
+        return;
+    if (!dm.cdsTarifas->Locate(QStringLiteral("CodigoTarifa"), dm.cdsConfigEstadoSelecionado->AsString()))
+        return;
+    // A row without a price would make every later connection cost nothing.
+    if (dm.cdsTarifasTarifa->IsNull())
+        return;
+    const double price = dm.cdsTarifasTarifa->AsFloat();
+    // An edit someone else has open (the settings window) takes the new price
+    // into its own post; it is never posted half-done from here.
+    const bool editing = config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert;
+    if (!editing)
+        config->Edit();
+    dm.cdsConfigTarifaSelecionada->SetAsFloat(price);
+    if (!editing)
+        config->Post();
+}
+
+} // namespace
+
+QString TariffFilePath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("Tarifas.dat"));
+}
+
+std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatSettings& settings)
+{
+    const qsizetype end = bytes.indexOf(EndOfFile);
+    QStringList lines = FromCp1252(end < 0 ? bytes : bytes.first(end)).split(QLatin1Char('\n'));
+    // The line end after the last line starts no line of its own.
+    if (lines.back().isEmpty())
+        lines.removeLast();
+
+    std::vector<TTariffLine> tariffs;
+    tariffs.reserve(size_t(lines.size()));
+    int number = 0;
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        tariffs.push_back(ParseLine(line, ++number, settings));
+    }
+    return tariffs;
+}
+
+QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines, const TFormatSettings& settings)
+{
+    QString text;
+    for (const TTariffLine& tariff : lines) {
+        const QString price = tariff.Tarifa.isValid() ? FloatToStr(tariff.Tarifa.toDouble(), settings) : QString();
+        text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + tariff.Estado
+                + QLatin1String("||") + tariff.Operadora + QLatin1String("|||") + price + QLatin1String("\r\n");
+    }
+    return ToCp1252(text);
+}
+
+bool ImportTariffFile(TDM& dm, const QString& programFolder)
+{
+    try {
+        QByteArray bytes;
+        if (!ReadTariffFile(TariffFilePath(programFolder), bytes))
+            return false;
+        const std::vector<TTariffLine> tariffs = ParseTariffFile(bytes);
+        // An empty tariff table would make every later connection cost nothing.
+        if (std::none_of(tariffs.begin(), tariffs.end(), HasCodeAndPrice))
+            return false;
+
+        std::vector<QVector<QVariant>> rows;
+        rows.reserve(tariffs.size());
+        // In the table's field order; an empty text is stored as no value.
+        for (const TTariffLine& tariff : tariffs)
+            rows.push_back({tariff.CodigoTarifa, tariff.Estado, tariff.Operadora, tariff.Tarifa});
+        dm.cdsTarifas->Open();
+        ReplaceRows(*dm.cdsTarifas, rows);
+        RereadSelectedTariff(dm);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ExportTariffFile(TDM& dm, const QString& programFolder)
+{
+    TTable* tarifas = dm.cdsTarifas;
+    std::vector<TTariffLine> lines;
+    {
+        const TControlsDisabled frozen(*tarifas);
+        for (tarifas->First(); !tarifas->Eof(); tarifas->Next())
+            lines.push_back({dm.cdsTarifasCodigoTarifa->AsString(), dm.cdsTarifasEstado->AsString(),
+                             dm.cdsTarifasOperadora->AsString(), dm.cdsTarifasTarifa->Value()});
+        tarifas->First();
+    }
+
+    const QString path = TariffFilePath(programFolder);
+    const QByteArray bytes = FormatTariffFile(lines);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\" (%2)")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
