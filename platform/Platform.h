@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/DialUpService.h"
 #include "platform/SerialPorts.h"
@@ -71,6 +72,9 @@ public:
     virtual bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                             std::string& error) = 0;
     virtual bool DeleteValue(Root root, const std::string& key, const std::string& name) = 0;
+    // The names of the keys directly below `key`, as first written, in
+    // case-insensitive order; empty when the key does not exist.
+    virtual std::vector<std::string> SubKeyNames(Root root, const std::string& key) = 0;
 
     // Convenience readers: a missing value or one of another type gives the default.
     bool ReadBool(Root root, const std::string& key, const std::string& name, bool defaultValue = false);

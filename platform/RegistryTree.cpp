@@ -2,6 +2,11 @@
 
 #include "platform/RegistryKeys.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <set>
+
 namespace platform::registry {
 
 bool Tree::HasKey(IRegistry::Root root, const std::string& key) const
@@ -56,6 +61,30 @@ bool Tree::Delete(IRegistry::Root root, const std::string& key, const std::strin
     KeyMap& keys = Keys(root);
     const auto keyIt = keys.find(FoldKey(key));
     return keyIt != keys.end() && keyIt->second.values.erase(FoldName(name)) > 0;
+}
+
+std::vector<std::string> Tree::SubKeys(IRegistry::Root root, const std::string& key) const
+{
+    std::vector<std::string> names;
+    if (!HasKey(root, key))
+        return names;
+    const QString folded = FoldKey(key);
+    const QString prefix = folded.isEmpty() ? QString() : folded + QLatin1Char('\\');
+    const qsizetype depth = folded.isEmpty() ? 0 : folded.count(QLatin1Char('\\')) + 1;
+    std::set<QString> seen;
+    const KeyMap& keys = Keys(root);
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.startsWith(prefix); ++it) {
+        const QString child = it->first.mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
+        if (child.isEmpty() || !seen.insert(child).second)
+            continue;
+        // The spelling of that part of the first key written below it.
+        const QStringList parts = QString::fromStdString(it->second.name).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        names.push_back(parts.value(depth, child).toStdString());
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return FoldName(a) < FoldName(b);
+    });
+    return names;
 }
 
 void Tree::Clear()

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::registry {
 
@@ -42,6 +43,8 @@ public:
     bool Write(IRegistry::Root root, const std::string& key, const std::string& name, const IRegistry::Value& value);
     // False when there was no such value.
     bool Delete(IRegistry::Root root, const std::string& key, const std::string& name);
+    // The keys directly below `key`, explicit or implied by a deeper key.
+    std::vector<std::string> SubKeys(IRegistry::Root root, const std::string& key) const;
     void Clear();
 };
 

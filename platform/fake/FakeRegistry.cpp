@@ -67,6 +67,11 @@ bool FakeRegistry::DeleteValue(Root root, const std::string& key, const std::str
     return true;
 }
 
+std::vector<std::string> FakeRegistry::SubKeyNames(Root root, const std::string& key)
+{
+    return m_tree.SubKeys(root, key);
+}
+
 void FakeRegistry::SetFailingWrites(bool failing, std::string error)
 {
     m_failing = failing;

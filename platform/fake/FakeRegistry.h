@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,7 @@ public:
     bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                     std::string& error) override;
     bool DeleteValue(Root root, const std::string& key, const std::string& name) override;
+    std::vector<std::string> SubKeyNames(Root root, const std::string& key) override;
 
     // While failing, every change (creating a key, writing or deleting a
     // value) answers false with `error` and leaves the contents as they were.

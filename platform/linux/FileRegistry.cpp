@@ -465,6 +465,12 @@ bool FileRegistry::KeyExists(Root root, const std::string& key)
     return m_tree.HasKey(root, key);
 }
 
+std::vector<std::string> FileRegistry::SubKeyNames(Root root, const std::string& key)
+{
+    Refresh();
+    return m_tree.SubKeys(root, key);
+}
+
 std::optional<IRegistry::Value> FileRegistry::ReadValue(Root root, const std::string& key, const std::string& name)
 {
     Refresh();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -57,6 +58,7 @@ public:
     bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                     std::string& error) override;
     bool DeleteValue(Root root, const std::string& key, const std::string& name) override;
+    std::vector<std::string> SubKeyNames(Root root, const std::string& key) override;
 
 private:
     using Tree = registry::Tree;

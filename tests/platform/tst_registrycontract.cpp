@@ -62,6 +62,8 @@ private Q_SLOTS:
     void overwriteChangesType();
     void textThatIsNotUtf8IsRefused_data();
     void textThatIsNotUtf8IsRefused();
+    void subKeyNames_data();
+    void subKeyNames();
 };
 
 void TestRegistryContract::valuesKeepTheirType_data()
@@ -287,3 +289,36 @@ void TestRegistryContract::textThatIsNotUtf8IsRefused()
 
 QTEST_GUILESS_MAIN(TestRegistryContract)
 #include "tst_registrycontract.moc"
+
+void TestRegistryContract::subKeyNames_data()
+{
+    firstSpellingIsKept_data();
+}
+
+void TestRegistryContract::subKeyNames()
+{
+    QFETCH(QByteArray, kind);
+    RegistryFixture registry(kind);
+    using Names = std::vector<std::string>;
+    const std::string interfaces = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces), Names{});
+
+    std::string error;
+    QVERIFY(registry->OpenKey(Root::LocalMachine, interfaces + "\\{B2}", true));
+    QVERIFY(registry->WriteValue(Root::LocalMachine, interfaces + "\\{a1}\\Detalhe", "X", Value(true), error));
+    QVERIFY(registry->OpenKey(Root::LocalMachine, interfaces + "\\{A1}", true));
+    QVERIFY(registry->OpenKey(Root::LocalMachine, interfaces + "2\\{C3}", true));
+    QVERIFY(registry->OpenKey(Root::CurrentUser, interfaces + "\\{D4}", true));
+
+    // Direct children only, each once, in the spelling first written, whatever
+    // the spelling or separators of the question; the other root is apart.
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces), (Names{"{a1}", "{B2}"}));
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, "\\system\\currentcontrolset\\services\\tcpip\\parameters\\INTERFACES\\"),
+             (Names{"{a1}", "{B2}"}));
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces + "\\{A1}"), Names{"Detalhe"});
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces + "\\{B2}"), Names{});
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters"),
+             (Names{"Interfaces", "Interfaces2"}));
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, ""), Names{"SYSTEM"});
+    QCOMPARE(registry->SubKeyNames(Root::CurrentUser, interfaces), Names{"{D4}"});
+}
