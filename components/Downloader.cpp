@@ -1,0 +1,126 @@
+#include "components/Downloader.h"
+
+#include "components/DownloadRun.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+void TDownloadItems::Clear()
+{
+    m_items.clear();
+    ++m_generation;
+}
+
+TDownloadItem& TDownloadItems::Add()
+{
+    ++m_generation;
+    return m_items.emplace_back();
+}
+
+TDownloadDialog TDownloadDialog::ProgramValues()
+{
+    TDownloadDialog dialog;
+    dialog.AlwaysOnTop = true;
+    dialog.DlgCaption = QStringLiteral("Baixando ...");
+    dialog.DlgCompleted = QStringLiteral("Completado!");
+    dialog.DlgFileLabel = QStringLiteral("Arquivo:");
+    dialog.DlgFileOfLabel = QStringLiteral("de");
+    dialog.DlgFromServerLabel = QStringLiteral("de");
+    dialog.DlgToServerLabel = QStringLiteral("para");
+    dialog.DlgProgressLabel = QStringLiteral("Progresso:");
+    dialog.DlgRateLabel = QStringLiteral("Taxa de transferência:");
+    dialog.DlgTimeLabel = QStringLiteral("Tempo restante estimado:");
+    dialog.DlgCopying = QStringLiteral("Copiando");
+    dialog.DlgDwnload = QStringLiteral("Baixando");
+    dialog.DlgUpload = QStringLiteral("Enviando");
+    dialog.DlgOpenFile = QStringLiteral("Abrir arquivo");
+    dialog.DlgOpenFolder = QStringLiteral("Abrir pasta");
+    dialog.ShowDialog = false;
+    dialog.ShowFileName = false;
+    dialog.ShowServer = false;
+    return dialog;
+}
+
+TDownloader::TDownloader(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TDownloader::~TDownloader()
+{
+    std::vector<Run> runs;
+    runs.swap(m_runs);
+    for (const Run& run : runs)
+        run.run->Abandon();
+    for (const Run& run : runs) {
+        // A handler of the run may be waiting for this thread to carry out
+        // a call for it; carry those out while waiting.
+        while (!run.thread->wait(10))
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        delete run.run;
+        delete run.thread;
+    }
+}
+
+void TDownloader::Execute()
+{
+    TDownloadRunSetup setup;
+    setup.Owner = this;
+    setup.Items = m_items.All();
+    setup.Generation = m_items.Generation();
+    setup.Proxy = m_proxy;
+    setup.ProxyUserID = m_proxyUserID;
+    setup.ProxyPassword = m_proxyPassword;
+    setup.ConnectTimeout = m_connectTimeout;
+    setup.ReadTimeout = m_readTimeout;
+    setup.OnFileStart = OnFileStart;
+    setup.OnURLNotFound = OnURLNotFound;
+    setup.OnError = OnError;
+    setup.OnErrorInfo = OnErrorInfo;
+    setup.OnNoNewFileFound = OnNoNewFileFound;
+    setup.OnFileDateCheck = OnFileDateCheck;
+    setup.OnCopyOverWrite = OnCopyOverWrite;
+    setup.OnCopyProgress = OnCopyProgress;
+    setup.OnFileDone = OnFileDone;
+    setup.OnCopyDone = OnCopyDone;
+    setup.OnCopyCancel = OnCopyCancel;
+    setup.LoginPrompt = LoginPrompt;
+
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("Downloader"));
+    auto* run = new TDownloadRun(std::move(setup));
+    run->moveToThread(thread);
+    connect(thread, &QThread::started, run, &TDownloadRun::Start);
+    connect(run, &TDownloadRun::Finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, this, [this, thread] { RunFinished(thread); });
+    m_runs.push_back({thread, run});
+    thread->start();
+}
+
+void TDownloader::Cancel()
+{
+    for (const Run& run : m_runs)
+        run.run->Cancel();
+}
+
+void TDownloader::RunFinished(QThread* thread)
+{
+    const auto it = std::find_if(m_runs.begin(), m_runs.end(), [thread](const Run& run) { return run.thread == thread; });
+    if (it == m_runs.end())
+        return;
+    const Run run = *it;
+    m_runs.erase(it);
+    run.thread->wait();
+    delete run.run;
+    delete run.thread;
+}
+
+void TDownloader::RecordResult(quint64 generation, int index, const TDownloadItem& result)
+{
+    if (generation != m_items.Generation() || index >= m_items.Count())
+        return;
+    TDownloadItem& item = m_items[index];
+    item.Succeeded = result.Succeeded;
+    item.NoNewFile = result.NoNewFile;
+    item.ServerFileDate = result.ServerFileDate;
+}
