@@ -1,13 +1,11 @@
 #include "components/DownloadRun.h"
 
 #include "components/DownloadBase64.h"
-#include "core/Errors.h"
+#include "components/DownloadProxy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -17,47 +15,6 @@
 namespace {
 
 constexpr qint64 BlockSize = 4096;
-
-// What the system's settings say (the http_proxy/no_proxy environment), with
-// the downloader's proxy credentials for the proxy they name.
-class SystemProxies final : public QNetworkProxyFactory {
-public:
-    SystemProxies(QString userName, QString password)
-        : m_userName(std::move(userName))
-        , m_password(std::move(password))
-    {
-    }
-
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        QList<QNetworkProxy> proxies = systemProxyForQuery(query);
-        for (QNetworkProxy& proxy : proxies) {
-            if (proxy.type() != QNetworkProxy::NoProxy && !m_userName.isEmpty()) {
-                proxy.setUser(m_userName);
-                proxy.setPassword(m_password);
-            }
-        }
-        return proxies;
-    }
-
-private:
-    QString m_userName;
-    QString m_password;
-};
-
-// "host:port", with or without "http://" in front; port 80 when none is given.
-QNetworkProxy NamedProxy(QString text, const QString& userName, const QString& password)
-{
-    const qsizetype scheme = text.indexOf(QLatin1String("://"));
-    if (scheme >= 0)
-        text = text.mid(scheme + 3);
-    text = text.section(QLatin1Char('/'), 0, 0);
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    const quint16 port = colon >= 0 ? text.mid(colon + 1).toUShort(&ok) : 0;
-    return QNetworkProxy(QNetworkProxy::HttpProxy, colon >= 0 ? text.left(colon) : text, ok ? port : 80, userName,
-                         password);
-}
 
 // The last segment of the URL as written: everything after its last "/" or "\".
 QString DisplayName(const QString& url)
@@ -100,35 +57,13 @@ void TDownloadRun::Raise(const Handler& handler, Args&&... args)
     try {
         handler(m_setup.Owner, std::forward<Args>(args)...);
     } catch (...) {
-        ShowHandlerError(std::current_exception());
+        m_handlerErrors.push_back(std::current_exception());
     }
-}
-
-void TDownloadRun::ShowHandlerError(std::exception_ptr error)
-{
-    // The error box is a window: it is shown from the main thread.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [error] {
-            try {
-                std::rethrow_exception(error);
-            } catch (...) {
-                HandleException();
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void TDownloadRun::Start()
 {
     m_network = new QNetworkAccessManager(this);
-    if (!m_setup.Proxy.isEmpty())
-        m_network->setProxy(NamedProxy(m_setup.Proxy, m_setup.ProxyUserID, m_setup.ProxyPassword));
-    else
-        m_network->setProxyFactory(new SystemProxies(m_setup.ProxyUserID, m_setup.ProxyPassword));
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TDownloadRun::OnTimeout);
@@ -138,7 +73,7 @@ void TDownloadRun::Start()
 void TDownloadRun::Cancel()
 {
     m_cancelRequested = true;
-    QMetaObject::invokeMethod(this, &TDownloadRun::HandleCancel, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "HandleCancel", Qt::QueuedConnection);
 }
 
 void TDownloadRun::Abandon()
@@ -221,7 +156,7 @@ bool TDownloadRun::AskLogin(QString& userName, QString& password)
     try {
         return m_setup.LoginPrompt(m_setup.Owner, LoginCaption(m_url), userName, password);
     } catch (...) {
-        ShowHandlerError(std::current_exception());
+        m_handlerErrors.push_back(std::current_exception());
         return false;
     }
 }
@@ -246,6 +181,7 @@ void TDownloadRun::SendRequest()
     m_timedOut = false;
     m_contentLength = 0;
     m_received = 0;
+    m_network->setProxy(DownloadProxy(m_url, m_setup.Proxy, m_setup.ProxyUserID, m_setup.ProxyPassword));
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &TDownloadRun::OnReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &TDownloadRun::OnReplyFinished);
@@ -447,15 +383,8 @@ void TDownloadRun::EndItem()
 {
     DropReply();
     m_file.reset(); // a file not committed is thrown away with its temporary file
-    TDownloadItem& item = m_setup.Items[size_t(m_index)];
     if (m_cancelRequested)
-        item.Succeeded = false;
-    QMetaObject::invokeMethod(
-        m_setup.Owner,
-        [owner = m_setup.Owner, generation = m_setup.Generation, index = m_index, result = item] {
-            owner->RecordResult(generation, index, result);
-        },
-        Qt::QueuedConnection);
+        m_setup.Items[size_t(m_index)].Succeeded = false;
 
     const int index = m_index;
     m_index = -1;
@@ -481,4 +410,6 @@ void TDownloadRun::FinishRun()
         m_network->deleteLater();
     m_network = nullptr;
     Q_EMIT Finished();
+    // The run's last word: nothing here is touched after it.
+    m_ended.store(true, std::memory_order_release);
 }

@@ -57,17 +57,30 @@ public:
     // Cancels and raises no more events: the owner is going away.
     void Abandon();
 
+    // True once the run has ended. Reading it is what makes everything the
+    // run wrote visible to the thread that reads it next (an acquire of the
+    // run's last store, which ThreadSanitizer follows too).
+    bool Ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Once ended: the items with what the run recorded in them, and the
+    // errors its handlers threw, in order.
+    quint64 Generation() const { return m_setup.Generation; }
+    const std::vector<TDownloadItem>& Items() const { return m_setup.Items; }
+    const std::vector<std::exception_ptr>& HandlerErrors() const { return m_handlerErrors; }
+
 Q_SIGNALS:
     void Finished();
 
 private:
+    // Queued by name from Cancel: the call carries no data between the
+    // threads, so it needs no hand-over of its own.
+    Q_INVOKABLE void HandleCancel();
+
     void NextItem();
     void BeginItem(int index);
     void SendRequest();
     void OnReadyRead();
     void OnReplyFinished();
     void OnTimeout();
-    void HandleCancel();
     // True when a cancel was asked for; raises OnCopyCancel the first time.
     bool StopForCancel();
 
@@ -88,12 +101,13 @@ private:
 
     template <class Handler, class... Args>
     void Raise(const Handler& handler, Args&&... args);
-    void ShowHandlerError(std::exception_ptr error);
 
     TDownloadRunSetup m_setup;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_ended{false};
     bool m_cancelRaised = false;
+    std::vector<std::exception_ptr> m_handlerErrors;
     bool m_finished = false;
 
     QNetworkAccessManager* m_network = nullptr;

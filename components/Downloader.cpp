@@ -2,8 +2,12 @@
 
 #include "components/DownloadRun.h"
 
+#include "core/Errors.h"
+
 #include <QCoreApplication>
 #include <QThread>
+
+#include <algorithm>
 
 void TDownloadItems::Clear()
 {
@@ -57,6 +61,7 @@ TDownloader::~TDownloader()
         // a call for it; carry those out while waiting.
         while (!run.thread->wait(10))
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        (void)run.run->Ended();
         delete run.run;
         delete run.thread;
     }
@@ -110,17 +115,28 @@ void TDownloader::RunFinished(QThread* thread)
         return;
     const Run run = *it;
     m_runs.erase(it);
+    // Once the run has ended, what it wrote is this thread's to read.
     run.thread->wait();
+    std::vector<std::exception_ptr> errors;
+    if (run.run->Ended()) {
+        if (run.run->Generation() == m_items.Generation()) {
+            const std::vector<TDownloadItem>& results = run.run->Items();
+            for (int index = 0; index < m_items.Count() && index < int(results.size()); ++index) {
+                TDownloadItem& item = m_items[index];
+                item.Succeeded = results[size_t(index)].Succeeded;
+                item.NoNewFile = results[size_t(index)].NoNewFile;
+                item.ServerFileDate = results[size_t(index)].ServerFileDate;
+            }
+        }
+        errors = run.run->HandlerErrors();
+    }
     delete run.run;
     delete run.thread;
-}
-
-void TDownloader::RecordResult(quint64 generation, int index, const TDownloadItem& result)
-{
-    if (generation != m_items.Generation() || index >= m_items.Count())
-        return;
-    TDownloadItem& item = m_items[index];
-    item.Succeeded = result.Succeeded;
-    item.NoNewFile = result.NoNewFile;
-    item.ServerFileDate = result.ServerFileDate;
+    for (const std::exception_ptr& error : errors) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            HandleException();
+        }
+    }
 }

@@ -38,7 +38,7 @@ struct TDownloadItem {
     QString HTTPPassword;
 
     // What the last run did with the item (written back on the owner's thread
-    // when the item ends, as long as the list was not cleared or added to).
+    // when the run ends, as long as the list was not cleared or added to).
     bool Succeeded = false; // the whole body arrived and replaced the target
     bool NoNewFile = false; // the server's file was not newer than FileDate
     TDateTime ServerFileDate = 0; // the server's Last-Modified, else FileDate
@@ -146,7 +146,8 @@ using TDownloadProgressEvent = std::function<void(QObject* Sender, int fileidx, 
 // The run has its own thread with its own event loop and its own
 // QNetworkAccessManager; every event is raised on that thread (the handlers
 // hand to the main thread what touches tables, windows or notices). An error
-// thrown by a handler is shown in the program's error box and the run goes on.
+// thrown by a handler does not stop the run; it is shown in the program's
+// error box when the run has ended.
 // Runs may overlap; each works on a copy of the items taken by Execute.
 class TDownloader final : public QObject {
     Q_OBJECT
@@ -168,8 +169,8 @@ public:
     void SetDialog(const TDownloadDialog& dialog) { m_dialog = dialog; }
 
     // A proxy "host:port" for HTTP; empty uses the system's settings (the
-    // http_proxy/no_proxy environment). The proxy user name and password are
-    // given to that proxy, never to the server.
+    // http_proxy/no_proxy environment; see DownloadProxy). The proxy user
+    // name and password are given to that proxy, never to the server.
     QString Proxy() const { return m_proxy; }
     void SetProxy(const QString& value) { m_proxy = value; }
     QString ProxyUserID() const { return m_proxyUserID; }
@@ -220,7 +221,8 @@ private:
         TDownloadRun* run;
     };
 
-    void RecordResult(quint64 generation, int index, const TDownloadItem& result);
+    // On this thread once a run's thread has finished: its results into the
+    // items, and its handlers' errors into the error box.
     void RunFinished(QThread* thread);
 
     TDownloadItems m_items;
@@ -234,5 +236,4 @@ private:
     int m_readTimeout = 30000;
     std::vector<Run> m_runs;
 
-    friend class TDownloadRun;
 };

@@ -3,6 +3,7 @@
 // or complete new, never cut off; no run that hangs.
 
 #include "components/DownloadBase64.h"
+#include "components/DownloadProxy.h"
 #include "components/Downloader.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -559,12 +560,14 @@ private Q_SLOTS:
         stall.SendBytes = 5000;
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), stall);
         f.AddItem();
+        f.downloader.Execute();
         // The owner cancels, on its own thread, once the body has begun.
-        f.downloader.OnCopyProgress = [&](QObject*, int, int, int) {
-            QMetaObject::invokeMethod(&f.downloader, [&] { f.downloader.Cancel(); }, Qt::QueuedConnection);
-        };
-        QVERIFY(f.Run());
-        QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "CopyOverWrite <dir>/Tarifas.dat", "CopyCancel", "CopyDone"}));
+        QTRY_VERIFY(f.recorder->Events().contains(QStringLiteral("CopyProgress 1 4096/10000")));
+        f.downloader.Cancel();
+        QVERIFY(QTest::qWaitFor([&] { return f.recorder->done.load(); }, 20000));
+        QTRY_VERIFY(!f.downloader.Running());
+        QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "CopyOverWrite <dir>/Tarifas.dat",
+                                                    "CopyProgress 1 4096/10000", "CopyCancel", "CopyDone"}));
         QCOMPARE(ReadFileBytes(f.Target()), OldFile);
         QCOMPARE(f.Files(), QStringList{"Tarifas.dat"});
     }
@@ -644,6 +647,75 @@ private Q_SLOTS:
         QVERIFY(f.Run());
         QTRY_COMPARE(dialogs.Errors(), QStringList{"Falha no manipulador."});
         QCOMPARE(ReadFileBytes(f.Target()), QByteArray("novo"));
+    }
+
+    void proxyChoice_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QString>("expected");        // "host:port user", or "direct"
+        const QString url = QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip");
+        QTest::addRow("nothing configured") << url << "" << QStringList() << "direct";
+        QTest::addRow("named, port given") << url << "proxy.lan:3128" << QStringList() << "proxy.lan:3128 pu";
+        QTest::addRow("named, with scheme, no port") << url << "http://proxy.lan" << QStringList() << "proxy.lan:80 pu";
+        QTest::addRow("named wins over no_proxy") << url << "proxy.lan:3128" << QStringList{"no_proxy=*"} << "proxy.lan:3128 pu";
+        QTest::addRow("http_proxy") << url << "" << QStringList{"http_proxy=http://env.lan:8080"} << "env.lan:8080 pu";
+        QTest::addRow("HTTP_PROXY") << url << "" << QStringList{"HTTP_PROXY=env.lan:8081"} << "env.lan:8081 pu";
+        QTest::addRow("its own credentials") << url << "" << QStringList{"http_proxy=http://ana:x@env.lan:8080"} << "env.lan:8080 ana";
+        QTest::addRow("https_proxy is for https") << url << "" << QStringList{"https_proxy=env.lan:8443"} << "direct";
+        QTest::addRow("https address") << "https://tarifas.example/pulsimtax.zip" << ""
+                                       << QStringList{"http_proxy=env.lan:8080", "https_proxy=env.lan:8443"} << "env.lan:8443 pu";
+        QTest::addRow("all_proxy") << url << "" << QStringList{"all_proxy=env.lan:1080"} << "env.lan:1080 pu";
+        QTest::addRow("no_proxy host") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=localhost,tarifas.example"}
+                                       << "direct";
+        QTest::addRow("no_proxy domain") << url << "" << QStringList{"http_proxy=env.lan:8080", "NO_PROXY=.example"} << "direct";
+        QTest::addRow("no_proxy other domain") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=ample"}
+                                               << "env.lan:8080 pu";
+        QTest::addRow("no_proxy star") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=*"} << "direct";
+        QTest::addRow("loopback is never proxied") << "http://127.0.0.1:8080/pulsimtax.zip" << "proxy.lan:3128"
+                                                   << QStringList{"http_proxy=env.lan:8080"} << "direct";
+        QTest::addRow("localhost is never proxied") << "http://localhost/pulsimtax.zip" << ""
+                                                    << QStringList{"http_proxy=env.lan:8080"} << "direct";
+    }
+
+    void proxyChoice()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, named);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, expected);
+        const char* const names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                     "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+        for (const char* name : names)
+            qunsetenv(name);
+        for (const QString& setting : environment)
+            qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(), setting.section(QLatin1Char('='), 1).toUtf8());
+        const QNetworkProxy proxy = DownloadProxy(QUrl(url), named, QStringLiteral("pu"), QStringLiteral("pp"));
+        for (const char* name : names)
+            qunsetenv(name);
+        const QString actual = proxy.type() == QNetworkProxy::NoProxy
+                                   ? QStringLiteral("direct")
+                                   : QStringLiteral("%1:%2 %3").arg(proxy.hostName()).arg(proxy.port()).arg(proxy.user());
+        QCOMPARE(actual, expected);
+        if (proxy.type() != QNetworkProxy::NoProxy)
+            QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
+    }
+
+    // Through a proxy the request names the whole address and goes to the
+    // proxy; the server's name is never looked up here.
+    void downloadThroughAProxy()
+    {
+        Fixture f;
+        f.server.SetReply(QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip"), Answer("via proxy"));
+        TDownloadItem& item = f.AddItem();
+        item.URL = QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip");
+        f.downloader.SetProxy(QStringLiteral("127.0.0.1:%1").arg(f.server.Port()));
+        QVERIFY(f.Run());
+        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("via proxy"));
+        const QList<LocalHttpServer::Request> requests = f.server.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].Path, QByteArray("http://tarifas.example/pulsim/pulsimtax.zip"));
     }
 
     void programValues()

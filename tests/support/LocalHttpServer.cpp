@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <future>
+
 // The server's side on its own thread: accepts connections, reads each
 // request's head and writes the scripted answer.
 class LocalHttpWorker final : public QObject {
@@ -138,37 +140,65 @@ private:
     QTcpServer* m_server = nullptr;
 };
 
+// The server's thread: the worker lives and dies on it. What it is given
+// before it starts and what it hands back through the promise need no other
+// hand-over, so ThreadSanitizer sees every step.
+class LocalHttpThread final : public QThread {
+public:
+    LocalHttpThread(LocalHttpServer& owner, const QHostAddress& address, quint16 port)
+        : m_owner(owner)
+        , m_address(address)
+        , m_port(port)
+    {
+        setObjectName(QStringLiteral("LocalHttpServer"));
+    }
+
+    std::promise<int> bound; // the port listened on, or -1
+
+protected:
+    void run() override
+    {
+        LocalHttpWorker worker(m_owner);
+        quint16 port = 0;
+        const bool listening = worker.Listen(m_address, m_port, port);
+        bound.set_value(listening ? int(port) : -1);
+        if (listening)
+            exec();
+    }
+
+private:
+    LocalHttpServer& m_owner;
+    QHostAddress m_address;
+    quint16 m_port;
+};
+
 LocalHttpServer::LocalHttpServer() = default;
 
 LocalHttpServer::~LocalHttpServer()
 {
     if (!m_thread)
         return;
-    LocalHttpWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+    // The server's thread last touched the records under the lock; taking it
+    // once more orders those writes before their destruction here.
+    const QMutexLocker lock(&m_mutex);
 }
 
 bool LocalHttpServer::Listen(const QHostAddress& address, quint16 port)
 {
     if (m_thread)
         return false;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("LocalHttpServer"));
-    m_worker = new LocalHttpWorker(*this);
-    m_worker->moveToThread(m_thread);
+    auto* thread = new LocalHttpThread(*this, address, port);
+    std::future<int> bound = thread->bound.get_future();
+    m_thread = thread;
     m_thread->start();
-    bool listening = false;
-    quint16 bound = 0;
-    LocalHttpWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [&] { listening = worker->Listen(address, port, bound); }, Qt::BlockingQueuedConnection);
+    const int listening = bound.get();
     m_address = address == QHostAddress::Any || address == QHostAddress::AnyIPv4 ? QHostAddress(QHostAddress::LocalHost)
                                                                                  : address;
-    m_port = bound;
-    return listening;
+    m_port = listening < 0 ? 0 : quint16(listening);
+    return listening >= 0;
 }
 
 QUrl LocalHttpServer::Url(const QString& path) const

@@ -15,6 +15,7 @@
 
 class QThread;
 class LocalHttpWorker;
+class LocalHttpThread;
 
 // A tiny HTTP/1.1 server for tests, on a thread of its own with its own event
 // loop, listening on loopback (or on a given address and port, such as port
@@ -85,7 +86,6 @@ private:
     int m_connections = 0;
 
     QThread* m_thread = nullptr;
-    LocalHttpWorker* m_worker = nullptr;
     QHostAddress m_address;
     quint16 m_port = 0;
 };

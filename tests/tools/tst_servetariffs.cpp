@@ -28,7 +28,6 @@ public:
         m_process.setArguments({QStringLiteral(PULSIM_SERVE_TARIFFS), QStringLiteral("--arquivo"), file,
                                 QStringLiteral("--endereco"), QStringLiteral("127.0.0.1"), QStringLiteral("--porta"),
                                 QStringLiteral("0")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
     ~TariffServer()
@@ -51,6 +50,9 @@ public:
         }
         return m_url;
     }
+
+    // What the script wrote on its error output (its request log, its errors).
+    QString Errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
 private:
     QProcess m_process;
@@ -110,7 +112,7 @@ private Q_SLOTS:
         }
         TariffServer script(file);
         const QString url = script.Url();
-        QVERIFY2(url.endsWith(QLatin1String("/pulsim/pulsimtax.zip")), qPrintable(url));
+        QVERIFY2(url.endsWith(QLatin1String("/pulsim/pulsimtax.zip")), qPrintable(script.Errors()));
 
         // A client whose file is one second older gets the file, byte for
         // byte, and imports the same tariffs.
