@@ -88,7 +88,7 @@ bool TDownloadRun::StopForCancel()
         return false;
     if (!m_cancelRaised) {
         m_cancelRaised = true;
-        Raise(m_setup.OnCopyCancel);
+        Raise(m_setup.Events.OnCopyCancel);
     }
     return true;
 }
@@ -126,7 +126,7 @@ void TDownloadRun::BeginItem(int index)
     item.Succeeded = false;
     item.NoNewFile = false;
     item.ServerFileDate = item.FileDate;
-    Raise(m_setup.OnFileStart, index);
+    Raise(m_setup.Events.OnFileStart, index);
 
     if (item.Protocol != TDownloadProtocol::dpHttp) {
         Fail(DownloadErrorProtocol, QStringLiteral("Protocol not supported: ") + item.URL);
@@ -135,7 +135,7 @@ void TDownloadRun::BeginItem(int index)
     m_url = QUrl(item.URL);
     const QString scheme = m_url.scheme().toLower();
     if (!m_url.isValid() || m_url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        Raise(m_setup.OnURLNotFound, item.URL);
+        Raise(m_setup.Events.OnURLNotFound, item.URL);
         EndItem();
         return;
     }
@@ -151,10 +151,10 @@ void TDownloadRun::BeginItem(int index)
 
 bool TDownloadRun::AskLogin(QString& userName, QString& password)
 {
-    if (!m_setup.LoginPrompt || m_abandoned)
+    if (!m_setup.Events.LoginPrompt || m_abandoned)
         return false;
     try {
-        return m_setup.LoginPrompt(m_setup.Owner, LoginCaption(m_url), userName, password);
+        return m_setup.Events.LoginPrompt(m_setup.Owner, LoginCaption(m_url), userName, password);
     } catch (...) {
         m_handlerErrors.push_back(std::current_exception());
         return false;
@@ -221,7 +221,7 @@ bool TDownloadRun::AcceptHeaders()
         return false;
     }
 
-    if (item.CopyNewerOnly || m_setup.OnFileDateCheck) {
+    if (item.CopyNewerOnly || m_setup.Events.OnFileDateCheck) {
         const QDateTime modified = m_reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
         if (!modified.isValid()) {
             DropReply();
@@ -231,12 +231,12 @@ bool TDownloadRun::AcceptHeaders()
         // The server's Greenwich time, taken as it stands.
         const TDateTime serverDate = FromQDateTime(modified.toUTC());
         item.ServerFileDate = serverDate;
-        if (m_setup.OnFileDateCheck) {
-            Raise(m_setup.OnFileDateCheck, m_index, serverDate, true);
+        if (m_setup.Events.OnFileDateCheck) {
+            Raise(m_setup.Events.OnFileDateCheck, m_index, serverDate, true);
         } else if (Milliseconds(serverDate) <= Milliseconds(item.FileDate)) {
             item.NoNewFile = true;
             DropReply();
-            Raise(m_setup.OnNoNewFileFound, DisplayName(item.URL), serverDate, serverDate);
+            Raise(m_setup.Events.OnNoNewFileFound, DisplayName(item.URL), serverDate, serverDate);
             EndItem();
             return false;
         }
@@ -253,7 +253,7 @@ bool TDownloadRun::AcceptHeaders()
     m_target = TargetPath(item);
     if (QFileInfo(m_target).exists()) {
         bool allow = true;
-        Raise(m_setup.OnCopyOverWrite, m_target, allow);
+        Raise(m_setup.Events.OnCopyOverWrite, m_target, allow);
         if (!allow) {
             EndItem();
             return false;
@@ -310,7 +310,7 @@ bool TDownloadRun::ReadBlocks(bool final)
             Fail(DownloadErrorCannotCreateFile, QStringLiteral("Cannot write file ") + QDir::toNativeSeparators(m_target));
             return false;
         }
-        Raise(m_setup.OnCopyProgress, m_started, int(m_received), int(m_contentLength));
+        Raise(m_setup.Events.OnCopyProgress, m_started, int(m_received), int(m_contentLength));
     }
     return m_reply != nullptr;
 }
@@ -325,7 +325,7 @@ void TDownloadRun::OnReplyFinished()
         // No answer at all: refused, unknown host, nothing in time.
         if (error != QNetworkReply::NoError && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             DropReply();
-            Raise(m_setup.OnURLNotFound, m_setup.Items[size_t(m_index)].URL);
+            Raise(m_setup.Events.OnURLNotFound, m_setup.Items[size_t(m_index)].URL);
             EndItem();
             return;
         }
@@ -346,7 +346,7 @@ void TDownloadRun::OnReplyFinished()
         return;
     }
     // The read that finds the end reports the total once more.
-    Raise(m_setup.OnCopyProgress, m_started, int(m_received), int(m_contentLength));
+    Raise(m_setup.Events.OnCopyProgress, m_started, int(m_received), int(m_contentLength));
     DropReply();
     if (m_cancelRequested) {
         EndItem();
@@ -362,8 +362,8 @@ void TDownloadRun::OnReplyFinished()
 
 void TDownloadRun::Fail(int code, const QString& info)
 {
-    Raise(m_setup.OnError, code);
-    Raise(m_setup.OnErrorInfo, code, info);
+    Raise(m_setup.Events.OnError, code);
+    Raise(m_setup.Events.OnErrorInfo, code, info);
     EndItem();
 }
 
@@ -392,7 +392,7 @@ void TDownloadRun::EndItem()
         FinishRun();
         return;
     }
-    Raise(m_setup.OnFileDone, index);
+    Raise(m_setup.Events.OnFileDone, index);
     // The next item starts from the event loop, not from inside this one's
     // network callbacks.
     QMetaObject::invokeMethod(this, &TDownloadRun::NextItem, Qt::QueuedConnection);
@@ -404,7 +404,7 @@ void TDownloadRun::FinishRun()
         return;
     m_finished = true;
     DropReply();
-    Raise(m_setup.OnCopyDone);
+    Raise(m_setup.Events.OnCopyDone);
     // Deleted with the thread's deferred deletions, after this call returns.
     if (m_network)
         m_network->deleteLater();

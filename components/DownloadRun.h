@@ -28,18 +28,7 @@ struct TDownloadRunSetup {
     int ConnectTimeout = 30000;
     int ReadTimeout = 30000;
 
-    TDownloadIndexEvent OnFileStart;
-    TDownloadURLEvent OnURLNotFound;
-    TDownloadErrorEvent OnError;
-    TDownloadErrorInfoEvent OnErrorInfo;
-    TDownloadNoNewFileEvent OnNoNewFileFound;
-    TDownloadFileDateCheckEvent OnFileDateCheck;
-    TDownloadOverWriteEvent OnCopyOverWrite;
-    TDownloadProgressEvent OnCopyProgress;
-    TDownloadIndexEvent OnFileDone;
-    TNotifyEvent OnCopyDone;
-    TNotifyEvent OnCopyCancel;
-    TDownloadLoginPrompt LoginPrompt;
+    TDownloadEvents Events;
 };
 
 // One copy run of a TDownloader. It lives on its own thread, whose event loop

@@ -58,9 +58,9 @@ TDownloader::~TDownloader()
         run.run->Abandon();
     for (const Run& run : runs) {
         // A handler of the run may be waiting for this thread to carry out
-        // a call for it; carry those out while waiting.
+        // a step for it; carry those out while waiting.
         while (!run.thread->wait(10))
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents();
         (void)run.run->Ended();
         delete run.run;
         delete run.thread;
@@ -78,18 +78,7 @@ void TDownloader::Execute()
     setup.ProxyPassword = m_proxyPassword;
     setup.ConnectTimeout = m_connectTimeout;
     setup.ReadTimeout = m_readTimeout;
-    setup.OnFileStart = OnFileStart;
-    setup.OnURLNotFound = OnURLNotFound;
-    setup.OnError = OnError;
-    setup.OnErrorInfo = OnErrorInfo;
-    setup.OnNoNewFileFound = OnNoNewFileFound;
-    setup.OnFileDateCheck = OnFileDateCheck;
-    setup.OnCopyOverWrite = OnCopyOverWrite;
-    setup.OnCopyProgress = OnCopyProgress;
-    setup.OnFileDone = OnFileDone;
-    setup.OnCopyDone = OnCopyDone;
-    setup.OnCopyCancel = OnCopyCancel;
-    setup.LoginPrompt = LoginPrompt;
+    setup.Events = *this;
 
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("Downloader"));

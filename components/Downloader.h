@@ -44,7 +44,8 @@ struct TDownloadItem {
     TDateTime ServerFileDate = 0; // the server's Last-Modified, else FileDate
 };
 
-// The items of a downloader, in order.
+// The items of a downloader, in order. A reference to an item holds until the
+// next Add or Clear.
 class TDownloadItems final {
 public:
     void Clear();
@@ -113,6 +114,24 @@ using TDownloadFileDateCheckEvent = std::function<void(QObject* Sender, int idx,
 using TDownloadOverWriteEvent = std::function<void(QObject* Sender, const QString& tgtfile, bool& allow)>;
 using TDownloadProgressEvent = std::function<void(QObject* Sender, int fileidx, int size, int totsize)>;
 
+// The events of a downloader and its login prompt, kept together so that a
+// run takes one copy of them all.
+struct TDownloadEvents {
+    TDownloadIndexEvent OnFileStart;
+    TDownloadURLEvent OnURLNotFound;
+    TDownloadErrorEvent OnError;
+    TDownloadErrorInfoEvent OnErrorInfo;
+    TDownloadNoNewFileEvent OnNoNewFileFound;
+    TDownloadFileDateCheckEvent OnFileDateCheck;
+    TDownloadOverWriteEvent OnCopyOverWrite;
+    TDownloadProgressEvent OnCopyProgress;
+    TDownloadIndexEvent OnFileDone;
+    TNotifyEvent OnCopyDone;
+    TNotifyEvent OnCopyCancel;
+    TNotifyEvent OnConnectError; // network shares only: never raised by the HTTP download
+    TDownloadLoginPrompt LoginPrompt;
+};
+
 // Copies a list of files from the Internet to local folders on a thread of its
 // own, reporting every step through events. What the program uses is the HTTP
 // download, in full:
@@ -149,7 +168,7 @@ using TDownloadProgressEvent = std::function<void(QObject* Sender, int fileidx, 
 // thrown by a handler does not stop the run; it is shown in the program's
 // error box when the run has ended.
 // Runs may overlap; each works on a copy of the items taken by Execute.
-class TDownloader final : public QObject {
+class TDownloader final : public QObject, public TDownloadEvents {
     Q_OBJECT
 
 public:
@@ -200,20 +219,6 @@ public:
     void Cancel();
     // A run is going (its thread has not finished).
     bool Running() const { return !m_runs.empty(); }
-
-    TDownloadIndexEvent OnFileStart;
-    TDownloadURLEvent OnURLNotFound;
-    TDownloadErrorEvent OnError;
-    TDownloadErrorInfoEvent OnErrorInfo;
-    TDownloadNoNewFileEvent OnNoNewFileFound;
-    TDownloadFileDateCheckEvent OnFileDateCheck;
-    TDownloadOverWriteEvent OnCopyOverWrite;
-    TDownloadProgressEvent OnCopyProgress;
-    TDownloadIndexEvent OnFileDone;
-    TNotifyEvent OnCopyDone;
-    TNotifyEvent OnCopyCancel;
-    TNotifyEvent OnConnectError; // network shares only: never raised by the HTTP download
-    TDownloadLoginPrompt LoginPrompt;
 
 private:
     struct Run {

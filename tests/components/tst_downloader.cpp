@@ -11,6 +11,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
@@ -588,6 +589,35 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server.Connections(), 1);
         downloader.reset();
         QVERIFY(!recorder.done);
+        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+    }
+
+    // A handler waiting for the main thread to carry out a step for it does
+    // not hold up the downloader's destruction there.
+    void destroyedWhileAHandlerWaitsForTheMainThread()
+    {
+        Fixture f;
+        f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
+        auto downloader = std::make_unique<TDownloader>();
+        TDownloadItem& item = downloader->Items().Add();
+        item.URL = f.server.Url(QStringLiteral("/pulsimtax.zip")).toString();
+        item.TargetDir = f.dir.path();
+        item.TargetFilename = QStringLiteral("Tarifas.dat");
+        QSemaphore waiting;
+        // The step carries nothing: Qt's hand-over of a blocking call is
+        // outside ThreadSanitizer's view.
+        static std::atomic<bool> stepRan;
+        stepRan = false;
+        downloader->OnCopyOverWrite = [&](QObject*, const QString&, bool& allow) {
+            waiting.release();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { stepRan = true; }, Qt::BlockingQueuedConnection);
+            allow = false;
+        };
+        downloader->Execute();
+        QVERIFY(waiting.tryAcquire(1, 20000));
+        downloader.reset();
+        QVERIFY(stepRan);
         QCOMPARE(ReadFileBytes(f.Target()), OldFile);
     }
 
