@@ -8,7 +8,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/FileContents.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -150,7 +150,7 @@ struct Fixture {
     Fixture()
     {
         QVERIFY(server.Listen());
-        QVERIFY(WriteFileBytes(Target(), OldFile));
+        testsupport::WriteBytes(Target(), OldFile);
         recorder = std::make_unique<Recorder>(downloader, server.Url(QString()).toString(), dir.path());
         downloader.SetConnectTimeout(10000);
         downloader.SetReadTimeout(10000);
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
         QVERIFY(f.Run());
         QVERIFY2(Matches(f.recorder->Events(), events), qPrintable(f.recorder->Events().join(QLatin1String("\n"))));
-        QCOMPARE(ReadFileBytes(f.Target()), target);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), target);
         QCOMPARE(f.Files(), QStringList{"Tarifas.dat"});
         // Every event on one thread, the run's own.
         const QList<QThread*> threads = f.recorder->Threads();
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(started.tryAcquire(1, 10000));
         QVERIFY(QTest::qWaitFor([&] { return f.recorder->done.load(); }, 20000));
         QTRY_VERIFY(!f.downloader.Running());
-        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("x"));
+        QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("x"));
     }
 
     // Several items: inactive ones are skipped silently, fileidx counts the
@@ -408,7 +408,7 @@ private Q_SLOTS:
                  (QStringList{"FileStart 1", "CopyProgress 1 2/2", "FileDone 1", "FileStart 2", "Error 404",
                               "ErrorInfo 404 Returned http error code 404", "FileDone 2", "FileStart 3",
                               "NoNewFileFound tarifas2.dat 01/03/2024 12:00:00 01/03/2024 12:00:00", "FileDone 3", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.dir.filePath(QStringLiteral("tarifas1.dat"))), QByteArray("um"));
+        QCOMPARE(testsupport::ReadBytes(f.dir.filePath(QStringLiteral("tarifas1.dat"))), QByteArray("um"));
         QCOMPARE(f.Files(), (QStringList{"Tarifas.dat", "tarifas1.dat"}));
         const TDownloadItems& items = f.downloader.Items();
         QVERIFY(!items[0].Succeeded);
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.recorder->done.load(); }, 20000));
         QTRY_VERIFY(!f.downloader.Running());
         QVERIFY(!other.Succeeded);
-        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("x"));
+        QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("x"));
     }
 
     void missingFoldersAreCreated()
@@ -442,7 +442,7 @@ private Q_SLOTS:
         f.AddItem().TargetDir = f.dir.filePath(QStringLiteral("a/b/c/"));
         QVERIFY(f.Run());
         QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "CopyProgress 1 4/4", "FileDone 0", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.dir.filePath(QStringLiteral("a/b/c/Tarifas.dat"))), QByteArray("novo"));
+        QCOMPARE(testsupport::ReadBytes(f.dir.filePath(QStringLiteral("a/b/c/Tarifas.dat"))), QByteArray("novo"));
     }
 
     // A target that cannot be created, even as root: a file stands where its
@@ -456,7 +456,7 @@ private Q_SLOTS:
         QCOMPARE(f.recorder->Events(),
                  (QStringList{"FileStart 0", "Error 3", "ErrorInfo 3 Cannot create file <dir>/Tarifas.dat/sub/Tarifas.dat",
                               "FileDone 0", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
     void overwriteRefused()
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QVERIFY(f.Run());
         QCOMPARE(f.recorder->Events(),
                  (QStringList{"FileStart 0", "CopyOverWrite <dir>/Tarifas.dat", "FileDone 0", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
         QCOMPARE(f.Files(), QStringList{"Tarifas.dat"});
     }
 
@@ -488,7 +488,7 @@ private Q_SLOTS:
         };
         QVERIFY(f.Run());
         QCOMPARE(seen, FromQDateTime(Modified));
-        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("novo"));
+        QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("novo"));
     }
 
     void refusedConnection()
@@ -503,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(f.Run());
         QCOMPARE(f.recorder->Events(),
                  (QStringList{"FileStart 0", QStringLiteral("URLNotFound ") + item.URL, "FileDone 0", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
     void itemsTheDownloaderCannotCopy_data()
@@ -550,7 +550,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.downloader.Running());
         QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "CopyCancel", "CopyDone"}));
         QCOMPARE(f.server.Connections(), 1);
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
     void cancelMidBody()
@@ -569,7 +569,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.downloader.Running());
         QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "CopyOverWrite <dir>/Tarifas.dat",
                                                     "CopyProgress 1 4096/10000", "CopyCancel", "CopyDone"}));
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
         QCOMPARE(f.Files(), QStringList{"Tarifas.dat"});
     }
 
@@ -589,7 +589,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server.Connections(), 1);
         downloader.reset();
         QVERIFY(!recorder.done);
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
     // A handler waiting for the main thread to carry out a step for it does
@@ -618,7 +618,7 @@ private Q_SLOTS:
         QVERIFY(waiting.tryAcquire(1, 20000));
         downloader.reset();
         QVERIFY(stepRan);
-        QCOMPARE(ReadFileBytes(f.Target()), OldFile);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
     void login_data()
@@ -661,7 +661,7 @@ private Q_SLOTS:
         }
         QVERIFY(f.Run());
         QCOMPARE(asked, prompts);
-        QCOMPARE(ReadFileBytes(f.Target()), target);
+        QCOMPARE(testsupport::ReadBytes(f.Target()), target);
         if (target == OldFile && prompt)
             QVERIFY(f.recorder->Events().contains(QStringLiteral("Error 401")));
     }
@@ -676,7 +676,7 @@ private Q_SLOTS:
         f.downloader.OnFileStart = [](QObject*, int) { throw Exception(QStringLiteral("Falha no manipulador")); };
         QVERIFY(f.Run());
         QTRY_COMPARE(dialogs.Errors(), QStringList{"Falha no manipulador."});
-        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("novo"));
+        QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("novo"));
     }
 
     void proxyChoice_data()
@@ -742,7 +742,7 @@ private Q_SLOTS:
         item.URL = QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip");
         f.downloader.SetProxy(QStringLiteral("127.0.0.1:%1").arg(f.server.Port()));
         QVERIFY(f.Run());
-        QCOMPARE(ReadFileBytes(f.Target()), QByteArray("via proxy"));
+        QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("via proxy"));
         const QList<LocalHttpServer::Request> requests = f.server.Requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].Path, QByteArray("http://tarifas.example/pulsim/pulsimtax.zip"));

@@ -9,7 +9,7 @@
 #include "data/TariffFile.h"
 #include "data/uDM.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/FileContents.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/FileReplaceCounter.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TableChecks.h"
@@ -70,7 +70,7 @@ struct ImportFixture : ProgramFolderFixture {
     FileReplaceCounter tariffSaves{Path() + QStringLiteral("/Dados"), QStringLiteral("Tarifas.cds")};
     FileReplaceCounter configSaves{Path() + QStringLiteral("/Dados"), QStringLiteral("Config.cds")};
     QStringList oldTariffs = Tariffs(dm);
-    QByteArray oldFile = ReadFileBytes(DataFile(QStringLiteral("Tarifas.cds")));
+    QByteArray oldFile = testsupport::ReadBytes(DataFile(QStringLiteral("Tarifas.cds")));
 
     QString TariffFile() const { return TariffFilePath(Path()); }
 };
@@ -163,7 +163,7 @@ private Q_SLOTS:
         ImportFixture f;
         SetFormatSettings(settings);
         QVERIFY(f.tariffSaves.IsValid());
-        QVERIFY(WriteFileBytes(f.TariffFile(), file));
+        testsupport::WriteBytes(f.TariffFile(), file);
         QSignalSpy resets(f.dm.cdsTarifas, &TTable::DataChanged);
 
         const bool imported = ImportTariffFile(f.dm, f.Path());
@@ -179,7 +179,7 @@ private Q_SLOTS:
             QCOMPARE(resets.count(), 1);
         } else {
             QCOMPARE(Tariffs(f.dm), f.oldTariffs);
-            QCOMPARE(ReadFileBytes(f.DataFile(QStringLiteral("Tarifas.cds"))), f.oldFile);
+            QCOMPARE(testsupport::ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds"))), f.oldFile);
             QCOMPARE(f.tariffSaves.Count(), 0);
         }
         // The table keeps its order by state.
@@ -217,7 +217,7 @@ private Q_SLOTS:
             dm.cdsConfigTarifaSelecionada->SetAsFloat(0.10534);
         });
         const int before = f.configSaves.Count();
-        QVERIFY(WriteFileBytes(f.TariffFile(), Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n"));
+        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n");
 
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsConfigTarifaSelecionada->AsFloat(), expected);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         ImportFixture f;
         f.dm.cdsConfig->Edit();
         f.dm.cdsConfigMinutosPulso->SetAsInteger(3);
-        QVERIFY(WriteFileBytes(f.TariffFile(), Cp1252(SaoPauloLine)));
+        testsupport::WriteBytes(f.TariffFile(), Cp1252(SaoPauloLine));
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsConfig->State(), TDataSetState::Edit);
         QCOMPARE(f.dm.cdsConfigTarifaSelecionada->AsFloat(), 0.08);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         const QString saved = f.DataFile(QStringLiteral("Tarifas.cds"));
         QVERIFY(QFile::remove(saved));
         QVERIFY(QDir().mkpath(saved + QStringLiteral("/ocupado")));
-        QVERIFY(WriteFileBytes(f.TariffFile(), Cp1252(RioLine)));
+        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine));
 
         QVERIFY(!ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(Tariffs(f.dm), f.oldTariffs);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         f.dm.cdsTarifas->First();
         f.dm.cdsTarifas->Edit();
         f.dm.cdsTarifasOperadora->SetAsString(QStringLiteral("Editando"));
-        QVERIFY(WriteFileBytes(f.TariffFile(), Cp1252(RioLine)));
+        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine));
         QVERIFY(!ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsTarifas->State(), TDataSetState::Edit);
         QCOMPARE(f.dm.cdsTarifasOperadora->AsString(), QStringLiteral("Editando"));
@@ -294,15 +294,15 @@ private Q_SLOTS:
         QFETCH(TFormatSettings, settings);
         QFETCH(QByteArray, expected);
         ImportFixture f;
-        QVERIFY(WriteFileBytes(f.TariffFile(), Cp1252("SP001|São Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n"
-                                                      "RJ0  |Paraná||Sercomtel – Oi|||0,1\r\n")));
+        testsupport::WriteBytes(f.TariffFile(), Cp1252("SP001|São Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n"
+                                                      "RJ0  |Paraná||Sercomtel – Oi|||0,1\r\n"));
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QFile::remove(f.TariffFile());
         f.dm.cdsTarifas->Last();
 
         SetFormatSettings(settings);
         ExportTariffFile(f.dm, f.Path());
-        QCOMPARE(ReadFileBytes(f.TariffFile()), expected);
+        QCOMPARE(testsupport::ReadBytes(f.TariffFile()), expected);
         QCOMPARE(f.dm.cdsTarifas->RecNo(), 1);
         QCOMPARE(QDir(f.Path()).entryList(QDir::Files), QStringList{"Tarifas.dat"});
     }
@@ -312,13 +312,13 @@ private Q_SLOTS:
     {
         ImportFixture f;
         ExportTariffFile(f.dm, f.Path());
-        const QByteArray first = ReadFileBytes(f.TariffFile());
+        const QByteArray first = testsupport::ReadBytes(f.TariffFile());
         QCOMPARE(first.count("\r\n"), f.oldTariffs.size());
 
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(Tariffs(f.dm), f.oldTariffs);
         ExportTariffFile(f.dm, f.Path());
-        QCOMPARE(ReadFileBytes(f.TariffFile()), first);
+        QCOMPARE(testsupport::ReadBytes(f.TariffFile()), first);
     }
 
     // A file that cannot be written leaves what was there and tells why.

@@ -4,7 +4,7 @@
 
 #include "components/Downloader.h"
 #include "data/TariffFile.h"
-#include "tests/support/FileContents.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QFile>
@@ -125,7 +125,7 @@ private Q_SLOTS:
         Outcome newer;
         Fetch(url, client.Path(), FromQDateTime(Published) - OneSecond, newer);
         QCOMPARE(newer.events, QStringList{"FileDone"});
-        QCOMPARE(ReadFileBytes(TariffFilePath(client.Path())), ReadFileBytes(file));
+        QCOMPARE(testsupport::ReadBytes(TariffFilePath(client.Path())), testsupport::ReadBytes(file));
         QVERIFY(ImportTariffFile(client.dm, client.Path()));
         QVERIFY(client.dm.cdsTarifas->Locate(QStringLiteral("CodigoTarifa"), QStringLiteral("RJ001")));
         QVERIFY(server.dm.cdsTarifas->Locate(QStringLiteral("CodigoTarifa"), QStringLiteral("RJ001")));
