@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -136,10 +136,13 @@ struct TDownloadEvents {
 // own, reporting every step through events. What the program uses is the HTTP
 // download, in full:
 //
-//   for every active item, in order:
+//   for every active item, in order (inactive ones raise nothing):
 //     OnFileStart(idx)
+//     another protocol than dpHttp → OnError/OnErrorInfo (DownloadErrorProtocol)
 //     GET the URL (redirects followed, caches bypassed, Basic authorisation
-//       when the item has a user name or password)
+//       when the item has a user name or password; the login prompt asked
+//       first with daAlways and a name or password missing, and on a 401
+//       with daAlways or daAuto; a cancelled prompt ends the item quietly)
 //       no answer at all (refused, unknown host, no headers in time) → OnURLNotFound(url)
 //       status 300 or above → OnError(status), OnErrorInfo(status, "Returned http error code N")
 //     with CopyNewerOnly (or an OnFileDateCheck handler) the Last-Modified date,
@@ -240,5 +243,4 @@ private:
     int m_connectTimeout = 30000;
     int m_readTimeout = 30000;
     std::vector<Run> m_runs;
-
 };
