@@ -4,6 +4,8 @@
 // it never depends on how a platform answers; platform/linux holds the real
 // implementations and platform/fake the scriptable doubles that tests drive.
 
+#include "platform/Icmp.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,6 +84,7 @@ struct Platform {
     IClock* clock = nullptr;
     ISystemInfo* systemInfo = nullptr;
     IRegistry* registry = nullptr;
+    IIcmp* icmp = nullptr;
 };
 
 } // namespace platform

@@ -4,7 +4,9 @@ namespace platform {
 
 Platform FakePlatform::Get()
 {
-    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
+    Platform platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
+    platform.icmp = &m_icmp;
+    return platform;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeConnectivity.h"
+#include "platform/fake/FakeIcmp.h"
 #include "platform/fake/FakeRegistry.h"
 #include "platform/fake/FakeSystemInfo.h"
 
@@ -22,12 +23,14 @@ public:
     FakeClock& Clock() { return m_clock; }
     FakeSystemInfo& SystemInfo() { return m_systemInfo; }
     FakeRegistry& Registry() { return m_registry; }
+    FakeIcmp& Icmp() { return m_icmp; }
 
 private:
     FakeConnectivity m_connectivity;
     FakeClock m_clock;
     FakeSystemInfo m_systemInfo;
     FakeRegistry m_registry;
+    FakeIcmp m_icmp;
 };
 
 } // namespace platform

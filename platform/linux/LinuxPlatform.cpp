@@ -8,7 +8,9 @@ LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryP
 
 Platform LinuxPlatform::Get()
 {
-    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
+    Platform platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
+    platform.icmp = &m_icmp;
+    return platform;
 }
 
 } // namespace platform

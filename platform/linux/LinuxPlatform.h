@@ -4,6 +4,7 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxConnectivity.h"
+#include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 #include <QString>
@@ -27,12 +28,14 @@ public:
     LinuxClock& Clock() { return m_clock; }
     LinuxSystemInfo& SystemInfo() { return m_systemInfo; }
     FileRegistry& Registry() { return m_registry; }
+    LinuxIcmp& Icmp() { return m_icmp; }
 
 private:
     LinuxConnectivity m_connectivity;
     LinuxClock m_clock;
     LinuxSystemInfo m_systemInfo;
     FileRegistry m_registry;
+    LinuxIcmp m_icmp;
 };
 
 } // namespace platform
