@@ -4,8 +4,9 @@
 #include "core/ThreadSteps.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -40,9 +41,12 @@ QPoint ProgressWindowPlace(TFormPositions position, const QSize& screen, const Q
 }
 
 // One threaded run: its thread and its window live from Execute to the
-// finishing step.
+// finishing step. The thread is a std::thread because its join is what tells
+// ThreadSanitizer (and the reader) that everything the job did happened
+// before the finishing step; Qt's own thread ending is invisible to it.
 struct THKProgressBar::Run {
-    QThread* thread = nullptr;
+    std::thread thread;
+    std::atomic<bool> returned{false};
     std::unique_ptr<IProgressWindow> window;
     bool inModalLoop = false;
 };
@@ -52,12 +56,16 @@ THKProgressBar::THKProgressBar(QObject* parent) : QObject(parent) {}
 THKProgressBar::~THKProgressBar()
 {
     // From here on a job's hand-over is dropped (its Synchronize throws
-    // EAbort), so no job waits for this thread while this thread waits for it.
+    // EAbort), and so is a finishing step: no job waits for this thread while
+    // this thread waits for it, and OnEnd is not raised for a component that
+    // is going away.
     m_closing.store(true);
     for (const auto& run : m_runs) {
-        while (!run->thread->wait(QDeadlineTimer(20)))
+        while (!run->returned.load(std::memory_order_acquire)) {
             QCoreApplication::sendPostedEvents(this, TThreadStep::EventType());
-        delete run->thread;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run->thread.join();
         if (run->window)
             run->window->Close();
     }
@@ -85,16 +93,18 @@ void THKProgressBar::Execute(bool ShowProgress)
     run->window = MakeWindow(ShowProgress);
 
     if (m_inThread) {
-        // The thread calls the job once; an error ends it quietly.
-        run->thread = QThread::create([job = OnProcessItem] {
+        // The thread calls the job once; an error ends it quietly. Then it
+        // hands the finishing step to the main thread.
+        m_runs.push_back(run);
+        Run* const raw = run.get();
+        run->thread = std::thread([this, raw, job = OnProcessItem] {
             try {
                 job();
             } catch (...) {
             }
+            raw->returned.store(true, std::memory_order_release);
+            QCoreApplication::postEvent(this, new TThreadStep([this, raw] { FinishThreaded(raw); }, nullptr));
         });
-        connect(run->thread, &QThread::finished, this, Guarded([this, run] { Finish(run); }));
-        m_runs.push_back(run);
-        run->thread->start();
         if (!run->window)
             return;
         if (!m_waitTillFinish) {
@@ -122,16 +132,22 @@ void THKProgressBar::Execute(bool ShowProgress)
     Finish(run);
 }
 
+void THKProgressBar::FinishThreaded(Run* raw)
+{
+    // The job has returned: its thread ends at once.
+    raw->thread.join();
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+        if (it->get() == raw) {
+            const std::shared_ptr<Run> run = *it;
+            m_runs.erase(it);
+            Finish(run);
+            return;
+        }
+    }
+}
+
 void THKProgressBar::Finish(const std::shared_ptr<Run>& run)
 {
-    if (run->thread) {
-        // The job has returned: wait for its thread to be gone for good
-        // (which also orders everything it did before what follows).
-        run->thread->wait();
-        delete run->thread;
-        run->thread = nullptr;
-        m_runs.remove(run);
-    }
     bool cancelled = false;
     if (run->window) {
         cancelled = run->window->Cancelled();

@@ -10,8 +10,6 @@
 #include <list>
 #include <memory>
 
-class QThread;
-
 // Where the progress window is placed on the screen.
 enum TFormPositions { fpTopRight, fpTopLeft, fpBottomRight, fpBottomLeft, fpCenter };
 
@@ -115,6 +113,7 @@ protected:
 private:
     struct Run;
     std::unique_ptr<IProgressWindow> MakeWindow(bool showProgress) const;
+    void FinishThreaded(Run* run);
     void Finish(const std::shared_ptr<Run>& run);
 
     bool m_inThread = true;

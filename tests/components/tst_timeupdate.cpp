@@ -350,11 +350,14 @@ private Q_SLOTS:
         ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
         QThread* eventThread = nullptr;
         f.client.OnUpdateTime = [&](QObject*) { eventThread = QThread::currentThread(); };
-        QThread* worker = QThread::create([&] { f.client.UpdateNow(); });
-        worker->start();
-        QVERIFY(worker->wait(10000));
-        QCOMPARE(eventThread, worker);
-        delete worker;
+        QThread* workerThread = nullptr;
+        std::thread worker([&] {
+            workerThread = QThread::currentThread();
+            f.client.UpdateNow();
+        });
+        worker.join();
+        QCOMPARE(eventThread, workerThread);
+        QVERIFY(eventThread != QThread::currentThread());
         QCOMPARE(f.clock.SetLocalTimeCalls().size(), std::size_t(1));
     }
 };

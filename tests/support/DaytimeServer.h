@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 // A Daytime server (TCP, one line, then the server closes) for tests, on a
 // thread of its own so the client under test may block its own thread. It
@@ -47,13 +47,14 @@ public:
     static QByteArray NistLine(int year, int month, int day, int hour, int minute, int second);
 
 private:
-    class Thread;
+    void Serve(class QTcpSocket* socket);
 
     Mode m_mode;
     QByteArray m_answer;
     Options m_options;
     std::atomic<int> m_connections{0};
     std::atomic<qint64> m_bytesSent{0};
+    std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
-    Thread* m_thread = nullptr;
+    std::thread m_thread;
 };
