@@ -54,6 +54,18 @@ struct ClientFixture {
     }
 };
 
+// One local server behaving as `mode`, and a client asking only it.
+struct OneServerFixture {
+    DaytimeServer server;
+    ClientFixture f;
+
+    explicit OneServerFixture(Mode mode, const QByteArray& answer = {})
+        : server(mode, answer)
+        , f({QStringLiteral("127.0.0.1")}, server.Port())
+    {
+    }
+};
+
 // A port on 127.0.0.1 where nobody listens.
 quint16 ClosedPort()
 {
@@ -116,13 +128,13 @@ private Q_SLOTS:
 
     void noAttemptsFailsAtOnce()
     {
-        DaytimeServer server(Mode::Answer, GoodLine);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(Mode::Answer, GoodLine);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         f.client.SetTryNumber(0);
         QCOMPARE(f.Update(), QStringLiteral("failed"));
         QCOMPARE(f.events, QStringList{"failed"});
-        QCOMPARE(server.Connections(), 0);
+        QCOMPARE(one.server.Connections(), 0);
     }
 
     void answers_data()
@@ -171,9 +183,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, outcome);
         QFETCH(quint16, timeOut);
-        DaytimeServer server(mode, answer);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(mode, answer);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         f.client.SetTryNumber(1);
         f.client.SetTimeOut(timeOut);
         QElapsedTimer timer;
@@ -183,7 +195,7 @@ private Q_SLOTS:
         QVERIFY2(elapsed < timeOut + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         if (mode == Mode::Silent || mode == Mode::Trickle)
             QVERIFY2(elapsed >= timeOut - 50, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(one.server.Connections(), 1);
         if (outcome == QLatin1String("updated")) {
             QCOMPARE(f.events, (QStringList{"before", "updated"}));
             QCOMPARE(f.client.ServerTime(), EncodeDateTime(2005, 1, 1, 1, 30, 15));
@@ -194,7 +206,7 @@ private Q_SLOTS:
             QVERIFY(f.clock.SetLocalTimeCalls().empty());
         }
         if (mode == Mode::Flood)
-            QVERIFY2(server.BytesSent() < 64 * 1024 * 1024, "the client read the flood to its end");
+            QVERIFY2(one.server.BytesSent() < 64 * 1024 * 1024, "the client read the flood to its end");
     }
 
     void clockTakesTheServersDateHourAndMinute_data()
@@ -224,9 +236,9 @@ private Q_SLOTS:
         QFETCH(int, hourDif);
         QFETCH(TDateTime, serverTime);
         QFETCH(TDateTime, expected);
-        DaytimeServer server(Mode::Answer, answer);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(Mode::Answer, answer);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         f.client.SetHourDif(hourDif);
         bool clockUntouchedBefore = false;
         f.client.BeforeUpdate = [&](QObject*) {
@@ -242,9 +254,9 @@ private Q_SLOTS:
 
     void readingWithoutSettingTheClock()
     {
-        DaytimeServer server(Mode::Answer, GoodLine);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(Mode::Answer, GoodLine);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         f.client.SetUpdateComputerTime(false);
         QCOMPARE(f.Update(), QStringLiteral("no event"));
         QCOMPARE(f.client.ServerTime(), EncodeDateTime(2005, 1, 1, 1, 30, 15));
@@ -267,9 +279,9 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         QFETCH(bool, beforeFails);
         QFETCH(int, hourDif);
-        DaytimeServer server(Mode::Answer, GoodLine);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(Mode::Answer, GoodLine);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         f.client.SetHourDif(hourDif);
         if (refused)
             f.clock.RefuseSetLocalTime();
@@ -345,9 +357,9 @@ private Q_SLOTS:
 
     void updateRunsOnTheCallersThread()
     {
-        DaytimeServer server(Mode::Answer, GoodLine);
-        QVERIFY(server.Ok());
-        ClientFixture f({QStringLiteral("127.0.0.1")}, server.Port());
+        OneServerFixture one(Mode::Answer, GoodLine);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
         QThread* eventThread = nullptr;
         f.client.OnUpdateTime = [&](QObject*) { eventThread = QThread::currentThread(); };
         QThread* workerThread = nullptr;
