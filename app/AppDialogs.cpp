@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace {
 const QString Title = QStringLiteral("Pulsim");
 }
@@ -16,6 +18,11 @@ TAppDialogs::TAppDialogs(platform::ISystemInfo& systemInfo)
 }
 
 TAppDialogs::~TAppDialogs() = default;
+
+void TAppDialogs::SetTrayIcon(TTrayIcon* trayIcon)
+{
+    m_trayIcon = trayIcon;
+}
 
 TfrmManualHint* TAppDialogs::HintWindow()
 {
@@ -32,20 +39,43 @@ bool TAppDialogs::UsesBalloons() const
 
 void TAppDialogs::NotifyUser(const QString& text)
 {
+    if (m_trayIcon && !m_trayIcon->Visible())
+        return;
     if (UsesBalloons())
         m_trayIcon->ShowBalloon(Title, text, 10000);
     else
         HintWindow()->ShowNotice(Title, text);
 }
 
+void TAppDialogs::MakeRoomForBox()
+{
+    if (m_splash)
+        m_splash->hide();
+}
+
+void TAppDialogs::WriteToStandardError(const QString& text)
+{
+    const QByteArray line = (Title + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+}
+
 void TAppDialogs::ShowInfo(const QString& text)
 {
+    if (m_unattended) {
+        WriteToStandardError(text);
+        return;
+    }
+    MakeRoomForBox();
     QMessageBox box(QMessageBox::Information, Title, text, QMessageBox::Ok);
     box.exec();
 }
 
 bool TAppDialogs::AskYesNo(const QString& text)
 {
+    if (m_unattended)
+        return false;
+    MakeRoomForBox();
     QMessageBox box(QMessageBox::Question, Title, text, QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
@@ -55,22 +85,27 @@ bool TAppDialogs::AskYesNo(const QString& text)
 
 void TAppDialogs::ShowError(const QString& text)
 {
-    // The same failure repeating (a full disk at every save of a connection)
-    // does not stack up boxes: it is on screen until the user closes it.
-    if (m_errorsOnScreen.contains(text))
+    if (m_unattended) {
+        WriteToStandardError(text);
         return;
-    m_errorsOnScreen.insert(text);
+    }
+    MakeRoomForBox();
     QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok);
     box.exec();
-    m_errorsOnScreen.remove(text);
 }
 
 bool TAppDialogs::AskSecurityPassword()
 {
-    return PasswordPrompt ? PasswordPrompt() : false;
+    if (m_unattended || !PasswordPrompt)
+        return false;
+    MakeRoomForBox();
+    return PasswordPrompt();
 }
 
 bool TAppDialogs::ConfirmNewPassword(const QString& newPassword)
 {
-    return PasswordConfirmation ? PasswordConfirmation(newPassword) : false;
+    if (m_unattended || !PasswordConfirmation)
+        return false;
+    MakeRoomForBox();
+    return PasswordConfirmation(newPassword);
 }

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -14,11 +17,19 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnSignal(int)
 {
+    // Only async-signal-safe work here: the event loop picks the first signal
+    // up, and from now on the signals' default action applies, so a second
+    // one ends the program at once even if it is stuck.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int sig : TerminationSignals)
+        ::sigaction(sig, &fallback, nullptr);
     const char byte = 1;
-    // Only async-signal-safe work here: the event loop picks it up.
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
 
@@ -27,10 +38,12 @@ void OnSignal(int)
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every window's caption, and the
+    // captions are complete as they are.
     setApplicationName(QStringLiteral("Pulsim"));
-    setApplicationDisplayName(QStringLiteral("Pulsim"));
     setOrganizationName(QStringLiteral("Pulsim"));
     setQuitOnLastWindowClosed(false);
+    InstallQtTranslations(*this);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -52,16 +65,28 @@ void TApplication::QuitOnTerminationSignals()
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
         m_terminationRequested = true;
-        // exit(), not quit(): it also ends an event loop of a box that start-up
-        // may be showing before the main loop runs.
+        Q_EMIT TerminationSignalled();
+        // exit(), not quit(): it ends every event loop running, a box's
+        // included, and the main loop even before it runs.
         QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : TerminationSignals)
         ::sigaction(sig, &action, nullptr);
+}
+
+bool InstallQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 QString ProgramFolder()

@@ -14,14 +14,24 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // SIGTERM, SIGINT and SIGHUP end the program the ordinary way (the tables
-    // are written on the way out), as the end of a desktop session does.
+    // are written on the way out), as the end of a desktop session does. A
+    // second signal ends it at once, whatever it is doing.
     void QuitOnTerminationSignals();
     // A termination signal arrived (possibly while start-up was still running).
     bool TerminationRequested() const { return m_terminationRequested; }
 
+Q_SIGNALS:
+    // The program is being ended by a signal, with nobody to answer a box.
+    void TerminationSignalled();
+
 private:
     bool m_terminationRequested = false;
 };
+
+// Loads Qt's own texts (standard buttons, the file and colour dialogs) in
+// Brazilian Portuguese, the program's language whatever the system's. False
+// when Qt's translations are not installed; Qt's texts then stay in English.
+bool InstallQtTranslations(QCoreApplication& app);
 
 // The program folder: the executable's own folder when it is writable (a build
 // tree, a portable copy), otherwise the user's data folder

@@ -55,9 +55,13 @@ bool TSingleInstance::SendToRunning(int message, int timeoutMs) const
     return socket.readLine() == Acknowledgement;
 }
 
-bool TSingleInstance::Listen()
+TSingleInstance::TListenResult TSingleInstance::Listen()
 {
-    QDir().mkpath(m_folder);
+    m_error.clear();
+    if (!QDir().mkpath(m_folder)) {
+        m_error = QStringLiteral("não foi possível criar a pasta \"%1\"").arg(m_folder);
+        return TListenResult::Unavailable;
+    }
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The lock file holds the owner's process id: one left by a crashed copy
@@ -65,18 +69,24 @@ bool TSingleInstance::Listen()
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/instance.lock"));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(2000)) {
-        qCInfo(lcInstance) << "another copy holds the instance lock";
+        const QLockFile::LockError error = m_lock->error();
         m_lock.reset();
-        return false;
+        if (error == QLockFile::LockFailedError) {
+            qCInfo(lcInstance) << "another copy holds the instance lock";
+            return TListenResult::AnotherCopy;
+        }
+        m_error = QStringLiteral("não foi possível criar o arquivo de trava em \"%1\"").arg(m_folder);
+        return TListenResult::Unavailable;
     }
     // We hold the lock, so a socket still there belongs to a copy that died.
     QLocalServer::removeServer(ServerName());
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(ServerName())) {
-        qCWarning(lcInstance) << "cannot listen on" << ServerName() << m_server.errorString();
-        return false;
+        m_error = QStringLiteral("não foi possível abrir o canal \"%1\" (%2)")
+                      .arg(ServerName(), m_server.errorString());
+        return TListenResult::Unavailable;
     }
-    return true;
+    return TListenResult::Listening;
 }
 
 void TSingleInstance::OnNewConnection()

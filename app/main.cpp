@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
     TSingleInstance instance;
     if (instance.SendToRunning(TSingleInstance::WakeUpMessage))
         return 0;
-    if (!instance.Listen()) {
+    switch (instance.Listen()) {
+    case TSingleInstance::TListenResult::Listening:
+        break;
+    case TSingleInstance::TListenResult::AnotherCopy:
         // Another copy is starting at this very moment: wake it once it listens.
         for (int attempt = 0; attempt < 30; ++attempt) {
             if (instance.SendToRunning(TSingleInstance::WakeUpMessage, 500))
@@ -34,21 +38,30 @@ int main(int argc, char** argv)
             QThread::msleep(100);
         }
         return 0;
+    case TSingleInstance::TListenResult::Unavailable:
+        // Tracking the connections matters more than being woken up.
+        std::fprintf(stderr, "Pulsim: %s; uma segunda execução do programa não conseguirá chamar esta.\n",
+                     instance.ErrorString().toLocal8Bit().constData());
+        break;
     }
 
     SetFormatSettings(TFormatSettings::FromSystemLocale());
-    app.QuitOnTerminationSignals();
-    // The end of the desktop session is never refused: the program just ends
-    // the ordinary way and writes its tables.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {});
-
     platform::LinuxPlatform linuxPlatform;
     const platform::Platform platform = linuxPlatform.Get();
     TAppDialogs dialogs(*platform.systemInfo);
     SetUserDialogs(&dialogs);
 
-    // Wake-ups may arrive while the tables load (an error box runs its own
-    // event loop): they wait for the engine.
+    // Ended by a signal or by the end of the desktop session, nobody is there
+    // to answer a box: failures go to standard error instead, so the way out
+    // never waits.
+    app.QuitOnTerminationSignals();
+    QObject::connect(&app, &TApplication::TerminationSignalled, &app, [&dialogs] { dialogs.SetUnattended(true); });
+    // The end of the desktop session is never refused: the program just ends
+    // the ordinary way and writes its tables.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&dialogs](QSessionManager&) { dialogs.SetUnattended(true); });
+
+    // Wake-ups may arrive while the tables load: they wait for the engine.
     QPointer<TEngine> engineReady;
     QList<int> pendingMessages;
     QObject::connect(&instance, &TSingleInstance::MessageReceived, &app, Guarded([&](int message) {
@@ -64,6 +77,7 @@ int main(int argc, char** argv)
         splash->show();
         splash->repaint();
         QCoreApplication::processEvents();
+        dialogs.SetSplash(splash);
     }
 
     const QString folder = ProgramFolder();
@@ -75,23 +89,27 @@ int main(int argc, char** argv)
     auto engine = std::make_unique<TEngine>(*dm, platform, folder, nullptr, [&](TEngine& e) {
         windows = std::make_unique<TWindowHub>(e);
         e.SetWindows(windows.get());
-        e.Splash = splash;
-        dialogs.SetTrayIcon(e.TrayIcon);
+        e.SetSplash(splash);
+        dialogs.SetTrayIcon(&e.Tray());
     });
     dialogs.HintWindow(); // created once at start and reused by every notice
     engineReady = engine.get();
     for (int message : std::as_const(pendingMessages))
         RunGuarded([&] { engine->ApplicationEvents1Message(message); });
 
-    // A signal during start-up (an error box was open) ends the program as soon
-    // as start-up is through, instead of waiting in the loop for another one.
+    // A signal during start-up ends the program as soon as start-up is
+    // through, instead of waiting in the loop for another one.
     const int result = app.TerminationRequested() ? 0 : app.exec();
 
     engine->SetWindows(nullptr);
     windows.reset();
     engine.reset();
     dm->CloseTables();
+    // Boxes of errors raised on the way out (or never shown before the loop
+    // ended) are shown now, or written to standard error when unattended.
+    ShowPendingErrors();
     delete splash.data();
+    dialogs.SetTrayIcon(nullptr);
     SetUserDialogs(nullptr);
     return result;
 }

@@ -1,50 +1,120 @@
 #pragma once
 
-#include "components/NetDetect.h"
-#include "components/PhoneTax.h"
-#include "core/DateTime.h"
-#include "data/Table.h"
+// The engine and its flows
+// ------------------------
+// The engine owns what lives for the whole run: the components (connection
+// detector, cost calculator, ...), the nine timers, the tray icon and its
+// menu. It runs start-up and shutdown and answers the tray and the wake-up of
+// a second start. Everything else it does lives in flows, one unit each under
+// app/, named by role (ConnectionTracking, ...), holding the handlers of
+// their behaviour under their established names.
+//
+// Adding a flow:
+//  - Its constructor takes, by reference, only what it uses: the data module,
+//    the platform interfaces, the components it drives, the shared
+//    TConnectionState, and each engine timer it arms or stops as a QTimer&.
+//    A flow never connects to anything itself.
+//  - The engine creates it after its components and timers, and wires it:
+//    component events are assigned to the flow's handlers, and the timeout of
+//    each timer whose tick the flow handles is connected to that handler
+//    through Guarded(), so an error is shown and the timer goes on.
+//  - The flow is tested alone on the fake platform, its test wiring the
+//    events and timers the way the engine does.
+
+#include "app/ConnectionState.h"
+#include "app/EngineServices.h"
+#include "app/EngineWindows.h"
 #include "platform/Platform.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
-class IEngineWindows;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QWidget;
+class TConnectionTracking;
 class TDM;
+class TNetDetect;
+class TPhoneTax;
 class TTrayIcon;
 
-// The engine: a hidden object that lives for the whole run and owns every
-// long-lived component and timer — the tray icon and its menu, the connection
-// detector, the cost calculator — and their handlers. It turns each modem
-// connection into an access record and keeps it current.
-class TEngine final : public QObject {
+// The engine: a hidden object that lives for the whole run. Its components,
+// timers and menu items carry their established names as object names, which
+// is how tests find them.
+class TEngine final : public QObject, public IEngineServices {
     Q_OBJECT
 
 public:
-    // The wake-up a second start of the program delivers.
-    static constexpr int WakeUpMessage = 3027;
-
     // Runs between creating the components and FormCreate: the place to hook
-    // the engine up (its windows, the tray icon that carries notices) so that
-    // FormCreate's own notices already go where they belong.
+    // the engine up (its windows, the splash, the tray icon that carries
+    // notices) so that FormCreate's own notices already go where they belong.
     using TPrepare = std::function<void(TEngine&)>;
 
-    // Creates the components and timers and runs FormCreate.
+    // Creates the components, timers and flows and runs FormCreate; the
+    // splash's three seconds start when that is done.
     TEngine(TDM& dm, const platform::Platform& platform, const QString& programFolder, QObject* parent = nullptr,
             const TPrepare& prepare = {});
     ~TEngine() override;
 
     // The windows it opens (installed by the window layer; none until then).
-    void SetWindows(IEngineWindows* windows) { m_windows = windows; }
-
+    void SetWindows(IEngineWindows* windows);
     // The splash window, hidden and destroyed by TimerSplashTimer.
+    void SetSplash(QWidget* splash) { Splash = splash; }
+    // The tray icon, which also carries the notices' balloons.
+    TTrayIcon& Tray() const { return *TrayIcon; }
+
+    // A message from a second start of the program (its wake-up).
+    void ApplicationEvents1Message(int message);
+
+    // ---- IEngineServices ----
+    TDM& DM() const override { return m_dm; }
+    TDateTime Now() const override;
+    bool Connected() const override;
+    TBookmark ConnectionRecord() const override { return m_state.ConnectionRecord; }
+    QString HelpFile() const override { return m_helpFile; }
+    void ShowHelp(const QString& anchor = QString()) override;
+    void Desativar1Click() override;
+    void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) override;
+    bool EditingControlsEnabled() const override;
+
+Q_SIGNALS:
+    // The shutdown command was confirmed; the event loop ends next.
+    void TerminateRequested();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void SetupTrayMenu();
+    void WireComponents();
+    // The commands whose window this version cannot show stay disabled.
+    void UpdateWindowGates();
+
+    // ---- Handlers ----
+    void FormCreate();
+    void TimerSplashTimer();
+    void TrayIconDblClick();
+    void PopTrayIconPopup();
+    void AbriroPulsimClick();
+    void Programardesconexo1Click();
+    void AtualizaoAutomticadeTarifas1Click();
+    void Ajuda1Click();
+    void Simularconexo1Click();
+    // Alt+F4 is swallowed (true); every other key passes.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Ends the application: windows and components go, tables are written.
+    void Terminate();
+
+    TDM& m_dm;
+    platform::Platform m_platform;
+    QString m_helpFile;
+    TInstalledWindows m_windows;
+    TConnectionState m_state;
     QPointer<QWidget> Splash;
 
     // ---- Components ----
@@ -57,6 +127,9 @@ public:
     QAction* const Simularconexo1;
     QAction* const GerarArquivodeTarifas1;
     QAction* const Desativar1;
+    // Gates of the two commands whose windows may not exist in this version.
+    QActionGroup* const m_scheduleGate;
+    QActionGroup* const m_tariffUpdateGate;
     TNetDetect* const NetDetect1;
     TPhoneTax* const PhoneTax1;
 
@@ -70,77 +143,6 @@ public:
     QTimer TimerTarifa;
     QTimer TimerDesconexao;
 
-    // The help page opened by the tray menu.
-    QString HelpFile;
-
-    // ---- The current connection ----
-    TDateTime ConnectionStart = 0;
-    TDateTime ConnectionEnd = 0;
-    TDateTime ConnectReference = 0;
-    TBookmark ConnectionRecord = 0; // 0 between connections
-    int PollCount = 0;
-    bool RepeatAfterTamper = false;
-    // The scheduled hang-up.
-    TDateTime ScheduledHangUpTime = 0;
-    bool ShutDownAfterHangUp = false;
-
-    // ---- Handlers ----
-    void FormCreate();
-    void ApplicationEvents1Message(int message);
-    void TimerSplashTimer();
-
-    void NetDetect1Connect(QObject* Sender);
-    void NetDetect1Connection(QObject* Sender);
-    void NetDetect1Disconnect(QObject* Sender);
-    void PhoneTax1NeedData(QObject* Sender);
-    void PhoneTax1AfterCalculate(QObject* Sender);
-
-    void TrayIconDblClick();
-    void PopTrayIconPopup();
-    void AbriroPulsimClick();
-    void Programardesconexo1Click();
-    void AtualizaoAutomticadeTarifas1Click();
-    void Ajuda1Click();
-    void Simularconexo1Click();
-    void Desativar1Click();
-    // Alt+F4 is swallowed (true); every other key passes.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-
-    // Enables or disables the editing controls of the open windows (they are
-    // off while a connection is up). Windows register a switch for their
-    // controls; a switch whose window is gone is dropped.
-    void SetEditingControlsEnabled(bool enabled);
-    void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled);
-    bool EditingControlsEnabled() const { return m_editingEnabled; }
-
-    // Ends the application: windows and components go, tables are written.
-    void Terminate();
-
-    TDM& DM() const { return m_dm; }
-    const platform::Platform& Platform() const { return m_platform; }
-    TDateTime Now() const { return m_platform.clock->Now(); }
-
-Q_SIGNALS:
-    void TerminateRequested();
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    void GotoConnectionRecord();
-    // The record's end and duration as of now.
-    void WriteConnectionEnd();
-    void FreezeAccessViews(bool frozen);
-    int PulseCountOfLastCalculation() const;
-
-    TDM& m_dm;
-    platform::Platform m_platform;
-    IEngineWindows* m_windows = nullptr;
-    struct ControlSwitch {
-        QPointer<QObject> window;
-        std::function<void(bool)> setEnabled;
-    };
-    std::vector<ControlSwitch> m_controlSwitches;
-    bool m_editingEnabled = true;
-    bool m_viewsFrozen = false;
+    // ---- Flows ----
+    std::unique_ptr<TConnectionTracking> m_tracking;
 };

@@ -5,6 +5,7 @@
 // Build in Release to measure; runs offscreen.
 
 #include "app/uEngine.h"
+#include "components/NetDetect.h"
 #include "core/DateTime.h"
 #include "core/Format.h"
 #include "data/uDM.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     platform::FakePlatform fake;
     fake.Clock().SetNow(EncodeDateTime(2005, 3, 15, 10, 0, 0));
     TEngine engine(dm, fake.Get(), folder.path());
-    engine.NetDetect1->SetEnabled(false);
+    engine.findChild<TNetDetect*>(QStringLiteral("NetDetect1"))->SetEnabled(false);
 
     // ---- Opening ----
     std::vector<double> openings, openingsPainted;

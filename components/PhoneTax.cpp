@@ -250,10 +250,10 @@ void TPhoneTax::Calculate()
     // Copies, so that a handler may reassign its own event while it runs.
     if (const TNotifyEvent needData = OnNeedData)
         needData(this);
-    Currency custo, economia;
-    ComputeCost(m_minPorPulso, m_inicioConexao, m_fimConexao, m_valorPulso, custo, economia);
-    m_custo = custo;
-    m_economia = economia;
+    const TCallCost cost = Price(m_minPorPulso, m_inicioConexao, m_fimConexao, m_valorPulso);
+    m_custo = cost.Custo;
+    m_economia = cost.Economia;
+    m_pulsos = cost.Pulsos;
     if (const TNotifyEvent after = AfterCalculate)
         after(this);
 }
@@ -277,21 +277,27 @@ qint64 TPhoneTax::CountMinutes(TDateTime start, TDateTime end)
 void TPhoneTax::ComputeCost(quint8 minPorPulso, TDateTime start, TDateTime end, Currency valorPulso, Currency& custo,
                             Currency& economia)
 {
+    const TCallCost cost = Price(minPorPulso, start, end, valorPulso);
+    custo = cost.Custo;
+    economia = cost.Economia;
+}
+
+TPhoneTax::TCallCost TPhoneTax::Price(quint8 minPorPulso, TDateTime start, TDateTime end, Currency valorPulso)
+{
     CheckDateTime(start);
     CheckDateTime(end);
     // Zero minutes per pulse is not a tariff; reading it as one keeps the
     // divisions below defined.
     const qint64 perPulse = std::max<qint64>(minPorPulso, 1);
     const qint64 n = CountMinutes(start, end);
-    if (n <= perPulse) {
-        custo = valorPulso;
-        economia = Currency();
-        return;
-    }
+    if (n <= perPulse)
+        return {valorPulso, Currency(), 1};
     qint64 reduced = 0, multiPulse = 0;
     CountSamples(start, n - 2, reduced, multiPulse);
-    const Currency newEconomia = Pulses(valorPulso, reduced / perPulse);
-    const Currency newCusto = Sum(valorPulso, Pulses(valorPulso, multiPulse / perPulse));
-    custo = newCusto;
-    economia = newEconomia;
+    const qint64 charged = multiPulse / perPulse;
+    TCallCost cost;
+    cost.Economia = Pulses(valorPulso, reduced / perPulse);
+    cost.Custo = Sum(valorPulso, Pulses(valorPulso, charged));
+    cost.Pulsos = 1 + charged;
+    return cost;
 }

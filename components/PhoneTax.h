@@ -43,9 +43,12 @@ public:
     quint8 MinPorPulso() const { return m_minPorPulso; }
     void SetMinPorPulso(quint8 value) { m_minPorPulso = value; }
 
-    // The results of the last completed Calculate.
+    // The results of the last completed Calculate. Pulsos is the pulses
+    // charged: the first one plus one per group of MinPorPulso multi-pulse
+    // minutes, whatever the price of a pulse (a tariff of zero included).
     Currency Custo() const { return m_custo; }
     Currency Economia() const { return m_economia; }
+    qint64 Pulsos() const { return m_pulsos; }
 
     // Empty = unassigned. Both are raised with this component as Sender.
     TNotifyEvent AfterCalculate, OnNeedData;
@@ -89,10 +92,18 @@ public:
                             Currency& economia);
 
 private:
+    struct TCallCost {
+        Currency Custo;
+        Currency Economia;
+        qint64 Pulsos = 1;
+    };
+    static TCallCost Price(quint8 minPorPulso, TDateTime start, TDateTime end, Currency valorPulso);
+
     TDateTime m_inicioConexao = 0;
     TDateTime m_fimConexao = 0;
     Currency m_valorPulso = Currency::FromRaw(1159);
     quint8 m_minPorPulso = 4;
     Currency m_custo;
     Currency m_economia;
+    qint64 m_pulsos = 1;
 };

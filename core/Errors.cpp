@@ -2,6 +2,60 @@
 
 #include "core/UserDialogs.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+
+namespace {
+
+// Texts whose box is waiting or on screen (main thread only).
+QSet<QString>& WaitingTexts()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+
+// The receiver of the queued boxes, so that they can be shown on their own
+// without delivering anything else that waits in the event queue.
+QObject* BoxQueue(bool create)
+{
+    static QPointer<QObject> queue;
+    if (!queue && create)
+        queue = new QObject(QCoreApplication::instance());
+    return queue;
+}
+
+void ShowErrorLater(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        UserDialogs().ShowError(text);
+        return;
+    }
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [text] { ShowErrorLater(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (WaitingTexts().contains(text))
+        return;
+    WaitingTexts().insert(text);
+    QMetaObject::invokeMethod(
+        BoxQueue(true),
+        [text] {
+            // The text counts as waiting until its box is closed.
+            const struct Closed {
+                QString text;
+                ~Closed() { WaitingTexts().remove(text); }
+            } closed{text};
+            UserDialogs().ShowError(text);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 Exception::Exception(QString message)
     : m_message(std::move(message))
     , m_utf8(m_message.toUtf8())
@@ -29,7 +83,13 @@ void HandleException()
     } catch (...) {
         message = QStringLiteral("Erro desconhecido");
     }
-    UserDialogs().ShowError(ErrorBoxText(message));
+    ShowErrorLater(ErrorBoxText(message));
+}
+
+void ShowPendingErrors()
+{
+    if (QObject* queue = BoxQueue(false))
+        QCoreApplication::sendPostedEvents(queue, QEvent::MetaCall);
 }
 
 bool RunGuarded(const std::function<void()>& action)

@@ -12,6 +12,11 @@
 // central mechanism (HandleException), which every event handler, timer tick and
 // window action is wrapped in by Guarded(). Nothing else catches unless it has a
 // reason of its own to.
+//
+// The error box never opens inside the handler that failed: it waits for the
+// event loop. A box is modal, and a timer whose handler is still running does
+// not fire again, so a box shown in place would stop the connection detector's
+// polls (and the call's length would keep growing) until someone clicked OK.
 class Exception : public std::exception {
 public:
     explicit Exception(QString message);
@@ -51,9 +56,17 @@ public:
 // last character sorts after the full stop (a letter or a digit).
 QString ErrorBoxText(const QString& message);
 
-// Shows the error being handled (call it inside a catch block) through the
-// user dialogs' error box; EAbort is swallowed silently.
+// Shows the error being handled (call it inside a catch block) in the user
+// dialogs' error box once the running handler has returned; EAbort is
+// swallowed silently. A text already waiting for its box, or on screen, is not
+// shown again: the same failure repeating adds no box. Without an application
+// object (no event loop to wait for) the box is shown at once; from a worker
+// thread the error is handed to the main thread.
 void HandleException();
+
+// Shows the error boxes still waiting, now: for the way out of the program,
+// where no event loop runs any more, and for tests.
+void ShowPendingErrors();
 
 // Wraps a handler so that an error escaping it is shown and the program goes on.
 template <class F>

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/UserDialogs.h"
+#include "data/ShippedCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,9 +170,7 @@ void TDM::OpenTable(TTable* table, const QString& defaultsResource)
             return;
         }
         // Settings and tariffs start from the copies shipped with the program.
-        if (QFile::copy(defaultsResource, fileName)) {
-            QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                QFile::ReadOther);
+        if (SeedShippedCopy(defaultsResource, fileName)) {
             table->Open();
             return;
         }

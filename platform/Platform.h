@@ -11,6 +11,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/DialUpService.h"
+#include "platform/SerialPorts.h"
+
 namespace platform {
 
 // The machine's connectivity as a set of flags (the values are those the
@@ -84,6 +87,8 @@ struct Platform {
     IClock* clock = nullptr;
     ISystemInfo* systemInfo = nullptr;
     IRegistry* registry = nullptr;
+    IDialUpService* dialUp = nullptr;
+    ISerialPorts* serialPorts = nullptr;
     IIcmp* icmp = nullptr;
 };
 

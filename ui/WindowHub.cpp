@@ -1,10 +1,9 @@
 #include "ui/WindowHub.h"
 
-#include "app/uEngine.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 
-TWindowHub::TWindowHub(TEngine& engine, QObject* parent)
+TWindowHub::TWindowHub(IEngineServices& engine, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
 {
@@ -20,7 +19,11 @@ void TWindowHub::ShowMainWindow()
 {
     if (!frmPrincipal)
         frmPrincipal = new TfrmPrincipal(m_engine);
-    frmPrincipal->show();
+    // A minimised window comes back as it was before.
+    if (frmPrincipal->isMinimized())
+        frmPrincipal->showNormal();
+    else
+        frmPrincipal->show();
     frmPrincipal->raise();
     frmPrincipal->activateWindow();
 }
@@ -55,14 +58,4 @@ void TWindowHub::RefreshSummary()
 {
     if (frmResumo)
         frmResumo->Refresh();
-}
-
-void TWindowHub::ShowScheduleWindow()
-{
-    // The scheduled disconnection window is not part of this version yet.
-}
-
-void TWindowHub::ShowTariffUpdateWindow()
-{
-    // The tariff update window is not part of this version yet.
 }

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-class TEngine;
+class IEngineServices;
 
 // The windows the engine opens, one program-wide reference each: created on
 // demand, shown non-modally, forgotten when they close (they destroy
@@ -16,7 +16,7 @@ class TWindowHub final : public QObject, public IEngineWindows {
     Q_OBJECT
 
 public:
-    explicit TWindowHub(TEngine& engine, QObject* parent = nullptr);
+    explicit TWindowHub(IEngineServices& engine, QObject* parent = nullptr);
     ~TWindowHub() override;
 
     TfrmPrincipal* MainWindow() const { return frmPrincipal; }
@@ -28,11 +28,14 @@ public:
     void ShowSummary() override;
     void CloseSummary() override;
     void RefreshSummary() override;
-    void ShowScheduleWindow() override;
-    void ShowTariffUpdateWindow() override;
+    // Neither window is part of this version yet.
+    bool CanShowScheduleWindow() const override { return false; }
+    void ShowScheduleWindow() override {}
+    bool CanShowTariffUpdateWindow() const override { return false; }
+    void ShowTariffUpdateWindow() override {}
 
 private:
-    TEngine& m_engine;
+    IEngineServices& m_engine;
     QPointer<TfrmPrincipal> frmPrincipal;
     QPointer<TfrmResumo> frmResumo;
 };

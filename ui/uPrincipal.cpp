@@ -1,7 +1,7 @@
 #include "ui/uPrincipal.h"
 
 #include "app/Artwork.h"
-#include "app/uEngine.h"
+#include "app/EngineServices.h"
 #include "app/uUtil.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -63,7 +63,7 @@ QString MoneyText(double value)
 
 } // namespace
 
-TfrmPrincipal::TfrmPrincipal(TEngine& engine, QWidget* parent)
+TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     : QMainWindow(parent)
     , m_engine(engine)
     , m_dm(engine.DM())
@@ -240,7 +240,7 @@ void TfrmPrincipal::RunOpening(bool showing)
     ui->lblLeftStatus->setText(QStringLiteral("  Acessos em ordem descendente, pelo campo \"Início\""));
     UpdateTotals();
 
-    const bool allowed = m_editingEnabled && !m_engine.NetDetect1->Connected();
+    const bool allowed = m_editingEnabled && !m_engine.Connected();
     for (QToolButton* button : {ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora,
                                 ui->btnSeguranca})
         button->setEnabled(allowed);
@@ -569,7 +569,7 @@ void TfrmPrincipal::ShutDown()
 
 void TfrmPrincipal::Help()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_engine.HelpFile));
+    m_engine.ShowHelp();
 }
 
 void TfrmPrincipal::WebPage()

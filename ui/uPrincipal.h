@@ -13,7 +13,7 @@ class QMenu;
 class QToolButton;
 class TDBGrid;
 class TDM;
-class TEngine;
+class IEngineServices;
 class TTableModel;
 
 namespace Ui {
@@ -54,7 +54,7 @@ public:
 
     static const QString WebPageUrl;
 
-    explicit TfrmPrincipal(TEngine& engine, QWidget* parent = nullptr);
+    explicit TfrmPrincipal(IEngineServices& engine, QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
 
     // ---- Opening ----
@@ -148,7 +148,7 @@ private:
     void MoveRecord(bool forward);
     void WheelTurned(const QWheelEvent& event);
 
-    TEngine& m_engine;
+    IEngineServices& m_engine;
     TDM& m_dm;
     std::unique_ptr<Ui::TfrmPrincipal> ui;
     TTableModel* m_model = nullptr;

@@ -2,7 +2,7 @@
 
 #include "ui_uResumo.h"
 
-#include "app/uEngine.h"
+#include "app/EngineServices.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "data/Periods.h"
@@ -31,15 +31,16 @@ QString Money(double value)
 
 } // namespace
 
-TfrmResumo::TfrmResumo(TEngine& engine, QWidget* parent)
+TfrmResumo::TfrmResumo(IEngineServices& engine, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_engine(engine)
     , ui(std::make_unique<Ui::TfrmResumo>())
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    // A fixed border with the system menu only: the window closes, nothing else.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A fixed border with the system menu only: the window closes, nothing
+    // else. A tool window, so that it shows no taskbar button.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(378, 151);
 
@@ -78,7 +79,7 @@ void TfrmResumo::ReadConnectionRecord(double& custo, double& duracao) const
     custo = duracao = 0;
     TDM& dm = m_engine.DM();
     TTable* acessos = dm.cdsAcessos;
-    const TBookmark record = m_engine.ConnectionRecord;
+    const TBookmark record = m_engine.ConnectionRecord();
     if (!acessos->BookmarkValid(record))
         return;
 

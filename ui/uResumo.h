@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class TEngine;
+class IEngineServices;
 
 namespace Ui {
 class TfrmResumo;
@@ -17,7 +17,7 @@ class TfrmResumo final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TfrmResumo(TEngine& engine, QWidget* parent = nullptr);
+    explicit TfrmResumo(IEngineServices& engine, QWidget* parent = nullptr);
     ~TfrmResumo() override;
 
     // Reads the figures again (the engine does so while a connection lasts).
@@ -36,6 +36,6 @@ private:
     // main window's list; zeros when there is no such record.
     void ReadConnectionRecord(double& custo, double& duracao) const;
 
-    TEngine& m_engine;
+    IEngineServices& m_engine;
     std::unique_ptr<Ui::TfrmResumo> ui;
 };

@@ -4,9 +4,7 @@ namespace platform {
 
 Platform FakePlatform::Get()
 {
-    Platform platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
-    platform.icmp = &m_icmp;
-    return platform;
+    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp, &m_serialPorts, &m_icmp};
 }
 
 } // namespace platform

@@ -3,8 +3,10 @@
 #include "platform/Platform.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeConnectivity.h"
+#include "platform/fake/FakeDialUp.h"
 #include "platform/fake/FakeIcmp.h"
 #include "platform/fake/FakeRegistry.h"
+#include "platform/fake/FakeSerialPorts.h"
 #include "platform/fake/FakeSystemInfo.h"
 
 namespace platform {
@@ -23,6 +25,8 @@ public:
     FakeClock& Clock() { return m_clock; }
     FakeSystemInfo& SystemInfo() { return m_systemInfo; }
     FakeRegistry& Registry() { return m_registry; }
+    FakeDialUpService& DialUp() { return m_dialUp; }
+    FakeSerialPorts& SerialPorts() { return m_serialPorts; }
     FakeIcmp& Icmp() { return m_icmp; }
 
 private:
@@ -30,6 +34,8 @@ private:
     FakeClock m_clock;
     FakeSystemInfo m_systemInfo;
     FakeRegistry m_registry;
+    FakeDialUpService m_dialUp;
+    FakeSerialPorts m_serialPorts;
     FakeIcmp m_icmp;
 };
 

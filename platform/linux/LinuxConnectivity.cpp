@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxConnectivity.h"
+#include "platform/linux/ReadFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,33 +122,6 @@ bool HasNonBlank(const std::string& value)
     return value.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
-// Reads a /proc file; their size is reported as 0, so read until the end.
-bool ReadFile(const std::string& path, std::string& contents, int& error)
-{
-    contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        contents.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 const std::vector<std::string>& ProxyVariableNames()
@@ -206,9 +180,9 @@ bool ReadConnectivitySnapshot(ConnectivitySnapshot& snapshot, const Connectivity
     ::freeifaddrs(list);
 
     int error = 0;
-    if (!ReadFile(sources.ipv4RoutePath, snapshot.ipv4Routes, error))
+    if (!ReadWholeFile(sources.ipv4RoutePath, snapshot.ipv4Routes, error))
         return false;
-    if (!ReadFile(sources.ipv6RoutePath, snapshot.ipv6Routes, error) && error != ENOENT)
+    if (!ReadWholeFile(sources.ipv6RoutePath, snapshot.ipv6Routes, error) && error != ENOENT)
         return false;
 
     for (const std::string& name : ProxyVariableNames()) {

@@ -8,9 +8,7 @@ LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryP
 
 Platform LinuxPlatform::Get()
 {
-    Platform platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry};
-    platform.icmp = &m_icmp;
-    return platform;
+    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp, &m_serialPorts, &m_icmp};
 }
 
 } // namespace platform

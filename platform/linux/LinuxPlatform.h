@@ -4,6 +4,8 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxConnectivity.h"
+#include "platform/linux/LinuxDialUp.h"
+#include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
@@ -28,6 +30,8 @@ public:
     LinuxClock& Clock() { return m_clock; }
     LinuxSystemInfo& SystemInfo() { return m_systemInfo; }
     FileRegistry& Registry() { return m_registry; }
+    LinuxDialUpService& DialUp() { return m_dialUp; }
+    LinuxSerialPorts& SerialPorts() { return m_serialPorts; }
     LinuxIcmp& Icmp() { return m_icmp; }
 
 private:
@@ -35,6 +39,8 @@ private:
     LinuxClock m_clock;
     LinuxSystemInfo m_systemInfo;
     FileRegistry m_registry;
+    LinuxDialUpService m_dialUp;
+    LinuxSerialPorts m_serialPorts;
     LinuxIcmp m_icmp;
 };
 

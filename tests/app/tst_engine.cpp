@@ -1,18 +1,26 @@
+#include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
 #include "app/uUtil.h"
+#include "components/NetDetect.h"
+#include "components/PhoneTax.h"
 #include "core/Format.h"
 #include "data/uDM.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/EngineParts.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/RecordingWindows.h"
+#include "tests/support/UrlRecorder.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
-
-#include <cmath>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -20,16 +28,9 @@ const QString Welcome =
     QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!");
 const QString Monitored = QStringLiteral("Esta conexão está sendo monitorada pelo Pulsim .");
 
-// One access as it was written to Acessos.cds.
-struct SavedAccess {
-    QString usuario;
-    TDateTime inicio = 0, fim = 0, duracao = 0;
-    double custo = 0, economia = 0;
-    int pulsos = 0;
-};
-
 // The engine on the fake platform, in a temporary program folder, with the
-// dialogs recorded and the windows replaced by a recorder.
+// dialogs recorded and the windows replaced by a recorder. Polls are driven
+// by the test, never by the clock.
 class EngineFixture : public ProgramFolderFixture {
 public:
     DialogRecorder dialogs;
@@ -37,73 +38,24 @@ public:
     RecordingWindows windows;
     std::unique_ptr<TEngine> engine;
 
-    explicit EngineFixture(TDateTime now = EncodeDateTime(2024, 3, 4, 10, 0, 0))
+    EngineFixture()
     {
         SetFormatSettings(TFormatSettings::Brazilian());
-        fake.Clock().SetNow(now);
         EditConfig([](TDM& dm) { dm.cdsConfigTarifaSelecionada->SetAsFloat(0.1100); });
-        Start();
-    }
-
-    void Start()
-    {
         engine = std::make_unique<TEngine>(dm, fake.Get(), Path());
         engine->SetWindows(&windows);
-        // Polls and ticks are driven by the test, never by the clock.
-        engine->NetDetect1->SetEnabled(false);
+        Detector().SetEnabled(false);
     }
 
-    void Poll(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            engine->NetDetect1->Poll();
-    }
+    TNetDetect& Detector() const { return EnginePart<TNetDetect>(*engine, "NetDetect1"); }
+    QAction& Action(const char* name) const { return EnginePart<QAction>(*engine, name); }
+    QTimer& Timer(const char* name) const { return EnginePart<QTimer>(*engine, name); }
+    QMenu& Menu() const { return *engine->Tray().PopupMenu(); }
 
-    // Polls `seconds / step` times with the line up, the clock moving `step`
-    // seconds before each (the detector polls every second; long calls are
-    // walked in bigger steps so the test stays quick).
-    void StayOnline(int seconds, int step = 1)
-    {
-        for (int i = 0; i < seconds / step; ++i) {
-            fake.Clock().AdvanceSeconds(step);
-            Poll();
-        }
-    }
-
+    void Poll() { Detector().Poll(); }
     void LineUp() { fake.Connectivity().SetFlags(platform::ConnectionModem); }
     void LineDown() { fake.Connectivity().SetFlags(0); }
-
-    // Connects, stays up for `seconds` (one poll a second) and hangs up.
-    void Connection(int seconds, int step = 1)
-    {
-        LineUp();
-        Poll();
-        StayOnline(seconds, step);
-        LineDown();
-        Poll();
-    }
-
-    QList<SavedAccess> SavedAccesses()
-    {
-        TDM reader;
-        reader.DataModuleCreate(Path());
-        QList<SavedAccess> out;
-        TTable* t = reader.cdsAcessos;
-        t->SetIndexName(QString());
-        for (t->First(); !t->Eof(); t->Next()) {
-            out.append({reader.cdsAcessosUsuario->AsString(), reader.cdsAcessosInicio->AsDateTime(),
-                        reader.cdsAcessosFim->AsDateTime(), reader.cdsAcessosDuracao->AsFloat(),
-                        reader.cdsAcessosCusto->AsFloat(), reader.cdsAcessosEconomia->AsFloat(),
-                        reader.cdsAcessosPulsos->AsInteger()});
-        }
-        return out;
-    }
 };
-
-bool Near(TDateTime a, TDateTime b, double seconds = 0.01)
-{
-    return std::fabs(a - b) * 86400.0 <= seconds;
-}
 
 } // namespace
 
@@ -119,48 +71,61 @@ private Q_SLOTS:
         TEngine engine(folder.dm, fake.Get(), folder.Path());
 
         struct Expected {
-            const QTimer* timer;
+            const char* timer;
             int interval;
             bool running;
         };
         const Expected timers[] = {
-            {&engine.TimerSplash, 3000, true},           {&engine.TimerSeguranca, 1000, true},
-            {&engine.TimerJanelaDataHora, 500, false},   {&engine.TimerConexaoPirata, 500, false},
-            {&engine.TimerHorarioBloqueado, 1000, false}, {&engine.TimerDetectaMudancaHora, 1000, false},
-            {&engine.TimerDataHora, 3000, false},        {&engine.TimerTarifa, 1000, false},
-            {&engine.TimerDesconexao, 1000, false},
+            {"TimerSplash", 3000, true},           {"TimerSeguranca", 1000, true},
+            {"TimerJanelaDataHora", 500, false},   {"TimerConexaoPirata", 500, false},
+            {"TimerHorarioBloqueado", 1000, false}, {"TimerDetectaMudancaHora", 1000, false},
+            {"TimerDataHora", 3000, false},        {"TimerTarifa", 1000, false},
+            {"TimerDesconexao", 1000, false},
         };
         for (const Expected& e : timers) {
-            QCOMPARE(e.timer->interval(), e.interval);
-            QVERIFY2(e.timer->isActive() == e.running, qPrintable(e.timer->objectName()));
+            const QTimer& timer = EnginePart<QTimer>(engine, e.timer);
+            QCOMPARE(timer.interval(), e.interval);
+            QVERIFY2(timer.isActive() == e.running, e.timer);
         }
-        QVERIFY(engine.NetDetect1->Enabled());
-        QCOMPARE(engine.NetDetect1->Interval(), quint16(1000));
-        QVERIFY(!engine.NetDetect1->DebugConnected());
-        QCOMPARE(engine.PhoneTax1->MinPorPulso(), quint8(4));
-        QCOMPARE(engine.PhoneTax1->ValorPulso(), Currency::FromRaw(1053));
+        const TNetDetect& detector = EnginePart<TNetDetect>(engine, "NetDetect1");
+        QVERIFY(detector.Enabled());
+        QCOMPARE(detector.Interval(), quint16(1000));
+        QVERIFY(!detector.DebugConnected());
+        const TPhoneTax& calculator = EnginePart<TPhoneTax>(engine, "PhoneTax1");
+        QCOMPARE(calculator.MinPorPulso(), quint8(4));
+        QCOMPARE(calculator.ValorPulso(), Currency::FromRaw(1053));
 
-        QVERIFY(engine.TrayIcon->Visible());
-        QCOMPARE(engine.TrayIcon->Hint(), QStringLiteral("Pulsim"));
-        QCOMPARE(engine.TrayIcon->IconIndex(), 0);
-        QCOMPARE(engine.TrayIcon->FrameCount(), 10);
-        QCOMPARE(engine.TrayIcon->AnimateInterval(), 200);
-        QVERIFY(!engine.TrayIcon->Animate());
+        QVERIFY(engine.Tray().Visible());
+        QCOMPARE(engine.Tray().Hint(), QStringLiteral("Pulsim"));
+        QCOMPARE(engine.Tray().IconIndex(), 0);
+        QCOMPARE(engine.Tray().FrameCount(), 10);
+        QCOMPARE(engine.Tray().AnimateInterval(), 200);
+        QVERIFY(!engine.Tray().Animate());
         QCOMPARE(dialogs.Notices().value(0), Welcome);
-        QCOMPARE(engine.ScheduledHangUpTime, 0.0);
-        QVERIFY(!engine.ShutDownAfterHangUp);
+        // The help page the tray menu opens is in place.
+        QVERIFY(QFileInfo(engine.HelpFile()).isFile());
+        QCOMPARE(engine.HelpFile(), folder.Path() + QStringLiteral("/Ajuda/Pulsim.html"));
     }
 
-    void splashGoesWithItsTimer()
+    void splashLastsThreeSecondsFromTheEndOfStartup()
     {
-        EngineFixture f;
+        ProgramFolderFixture folder;
+        DialogRecorder dialogs;
+        platform::FakePlatform fake;
         QPointer<QWidget> splash = new QWidget;
         splash->show();
-        f.engine->Splash = splash;
-        f.engine->TimerSplashTimer();
-        QVERIFY(splash.isNull());
-        QVERIFY(!f.engine->TimerSplash.isActive());
-        f.engine->TimerSplashTimer(); // without a splash: nothing to do
+        bool runningWhilePreparing = true;
+        TEngine engine(folder.dm, fake.Get(), folder.Path(), nullptr, [&](TEngine& e) {
+            e.SetSplash(splash);
+            runningWhilePreparing = EnginePart<QTimer>(e, "TimerSplash").isActive();
+        });
+        QVERIFY2(!runningWhilePreparing, "the splash's time starts when start-up is over");
+        QTimer& timer = EnginePart<QTimer>(engine, "TimerSplash");
+        QVERIFY(timer.isActive());
+        QVERIFY(splash->isVisible());
+        timer.start(0); // its tick, now
+        QTRY_VERIFY(splash.isNull());
+        QVERIFY(!timer.isActive());
     }
 
     void startupFollowsTheSettings()
@@ -173,309 +138,116 @@ private Q_SLOTS:
         DialogRecorder dialogs;
         platform::FakePlatform fake;
         TEngine engine(folder.dm, fake.Get(), folder.Path());
-        QVERIFY(!engine.TrayIcon->Visible());
-        QVERIFY(engine.TimerJanelaDataHora.isActive());
-        QCOMPARE(engine.TimerJanelaDataHora.interval(), 500);
+        QVERIFY(!engine.Tray().Visible());
+        const QTimer& janela = EnginePart<QTimer>(engine, "TimerJanelaDataHora");
+        QVERIFY(janela.isActive());
+        QCOMPARE(janela.interval(), 500);
         QCOMPARE(dialogs.Notices(), QStringList{Welcome});
     }
 
-    void tenSecondConnection()
+    void aConnectionThroughTheEngine()
     {
+        // The engine hands the detector's and the calculator's events to the
+        // connection tracking, and tells the windows what it knows.
         EngineFixture f;
-        const TDateTime detected = f.fake.Clock().Now();
+        QObject window;
+        QList<bool> switched;
+        f.engine->RegisterEditingControls(&window, [&](bool enabled) { switched << enabled; });
+        QVERIFY(f.engine->EditingControlsEnabled());
+        QCOMPARE(f.engine->ConnectionRecord(), TBookmark(0));
+
         f.LineUp();
         f.Poll();
-        QVERIFY(f.engine->TrayIcon->Animate());
-        QVERIFY(f.engine->Programardesconexo1->isEnabled());
+        QVERIFY(f.engine->Connected());
+        QVERIFY(f.engine->Tray().Animate());
         QVERIFY(!f.engine->EditingControlsEnabled());
-        QVERIFY(f.dm.cdsAcessos->ControlsDisabled());
-
-        // The record is in the file from the first poll on.
-        QList<SavedAccess> saved = f.SavedAccesses();
-        QCOMPARE(saved.size(), 1);
-        QVERIFY(Near(saved[0].inicio, detected - 5.0 / 86400));
-        QCOMPARE(saved[0].pulsos, 1);
-        QCOMPARE(saved[0].custo, 0.1100);
-
-        f.StayOnline(10);
+        const TBookmark record = f.engine->ConnectionRecord();
+        QVERIFY(record != 0);
+        for (int i = 0; i < 15; ++i) {
+            f.fake.Clock().AdvanceSeconds(60);
+            f.Poll();
+        }
         f.LineDown();
         f.Poll();
 
-        saved = f.SavedAccesses();
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved[0].usuario, QStringLiteral("usuario"));
-        QVERIFY(Near(saved[0].inicio, detected - 5.0 / 86400));
-        QVERIFY(Near(saved[0].fim, detected + 10.0 / 86400));
-        QVERIFY(Near(saved[0].duracao, 15.0 / 86400));
-        QCOMPARE(saved[0].pulsos, 1);
-        QCOMPARE(saved[0].custo, 0.1100);
-        QCOMPARE(saved[0].economia, 0.0);
-
-        QCOMPARE(f.dialogs.Notices(),
-                 (QStringList{Welcome, Monitored, QStringLiteral("Essa conexão lhe custou R$ 0,1100 .")}));
-        QVERIFY(!f.engine->TrayIcon->Animate());
-        QCOMPARE(f.engine->TrayIcon->IconIndex(), 0);
-        QVERIFY(!f.engine->Programardesconexo1->isEnabled());
-        QVERIFY(f.engine->EditingControlsEnabled());
-        QVERIFY(!f.dm.cdsAcessos->ControlsDisabled());
-        QCOMPARE(f.engine->ConnectionRecord, TBookmark(0));
+        QVERIFY(!f.engine->Connected());
+        QCOMPARE(f.engine->ConnectionRecord(), TBookmark(0));
+        QCOMPARE(switched, (QList<bool>{false, true}));
+        f.dm.cdsAcessos->GotoBookmark(record);
+        QCOMPARE(f.dm.cdsAcessosPulsos->AsInteger(), 4); // the first pulse plus 15 div 4
+        QCOMPARE(f.dialogs.Notices(), (QStringList{Welcome, Monitored,
+                                                   QStringLiteral("Essa conexão lhe custou R$ 0,4400 .")}));
         QCOMPARE(f.windows.calls, QStringList{QStringLiteral("ShowSummary")});
     }
 
-    void pulsesOfAConnection_data()
+    void commandsWaitForTheirWindows_data()
     {
-        QTest::addColumn<QDateTime>("start");
-        QTest::addColumn<int>("seconds");
-        QTest::addColumn<int>("minutosPulso");
-        QTest::addColumn<int>("pulsos");
-        QTest::addColumn<double>("economia");
-        // Multi-pulse hours: the first pulse plus 20 div 4.
-        QTest::addRow("20 min 30 s at 10:00") << QDateTime(QDate(2024, 3, 4), QTime(10, 0, 5)) << 20 * 60 + 25 << 4
-                                              << 6 << 0.0;
-        // Two reduced-rate minutes before 06:00, eight multi-pulse after.
-        QTest::addRow("05:58 for 10 min 30 s") << QDateTime(QDate(2005, 3, 7), QTime(5, 58, 5)) << 10 * 60 + 25
-                                               << 4 << 3 << 0.0;
-        // Reduced-rate all along: one pulse, the rest saved.
-        QTest::addRow("Sunday 20 min 30 s") << QDateTime(QDate(2024, 3, 3), QTime(10, 0, 5)) << 20 * 60 + 25 << 4
-                                            << 1 << 5 * 0.11;
-        QTest::addRow("one minute a pulse, 70 s") << QDateTime(QDate(2024, 3, 4), QTime(14, 0, 5)) << 65 << 1 << 2
-                                                  << 0.0;
+        QTest::addColumn<bool>("canShow");
+        QTest::addRow("windows not in this version") << false;
+        QTest::addRow("windows available") << true;
     }
 
-    void pulsesOfAConnection()
+    void commandsWaitForTheirWindows()
     {
-        QFETCH(QDateTime, start);
-        QFETCH(int, seconds);
-        QFETCH(int, minutosPulso);
-        QFETCH(int, pulsos);
-        QFETCH(double, economia);
-        EngineFixture f(FromQDateTime(start));
-        f.EditConfig([&](TDM& dm) { dm.cdsConfigMinutosPulso->SetAsInteger(minutosPulso); });
-        f.Connection(seconds);
-        const QList<SavedAccess> saved = f.SavedAccesses();
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved[0].pulsos, pulsos);
-        QCOMPARE(saved[0].custo, 0.11 * pulsos);
-        QVERIFY(std::fabs(saved[0].economia - economia) < 1e-9);
-        QCOMPARE(f.dialogs.Notices().last(), QStringLiteral("Essa conexão lhe custou R$ %1 .")
-                                                 .arg(FormatFloat(QStringLiteral("0.0000"), 0.11 * pulsos)));
-    }
-
-    void recordIsRefreshedEveryFifteenPolls()
-    {
+        // A command whose window cannot be shown stays disabled, whatever
+        // its own rule says; with the window there the rule decides again.
+        QFETCH(bool, canShow);
         EngineFixture f;
+        f.windows.canShowSchedule = f.windows.canShowTariffUpdate = canShow;
+        f.engine->SetWindows(&f.windows);
+        QAction& schedule = f.Action("Programardesconexo1");
+        QAction& tariffs = f.Action("AtualizaoAutomticadeTarifas1");
+
         f.LineUp();
         f.Poll();
-        const TDateTime start = f.SavedAccesses().at(0).inicio;
-        f.StayOnline(14);
-        QVERIFY(Near(f.SavedAccesses().at(0).fim, start + 5.0 / 86400));
-        f.StayOnline(1);
-        QVERIFY(Near(f.SavedAccesses().at(0).fim, start + 20.0 / 86400));
-        f.windows.summaryExists = true;
-        f.StayOnline(15);
-        QVERIFY(Near(f.SavedAccesses().at(0).fim, start + 35.0 / 86400));
-        QCOMPARE(f.windows.calls, QStringList{QStringLiteral("RefreshSummary")});
-    }
+        Q_EMIT f.Menu().aboutToShow();
+        QCOMPARE(schedule.isEnabled(), canShow);
+        QCOMPARE(tariffs.isEnabled(), canShow);
+        schedule.trigger();
+        tariffs.trigger();
+        QCOMPARE(f.windows.calls, canShow ? (QStringList{"ShowScheduleWindow", "ShowTariffUpdateWindow"})
+                                          : QStringList());
 
-    void longUserNameIsCut()
-    {
-        EngineFixture f;
-        const std::string name = "um_nome_de_usuario_muito_comprido_demais";
-        f.fake.SystemInfo().SetLoggedOnUserName(name);
-        f.Connection(3);
-        QCOMPARE(f.SavedAccesses().at(0).usuario, QString::fromStdString(name).left(30));
-    }
-
-    void laterConnectionsBehaveLikeTheFirst()
-    {
-        EngineFixture f;
-        f.Connection(10);
-        f.fake.Clock().AdvanceMinutes(30);
-        f.Connection(20);
-        f.fake.Clock().AdvanceMinutes(30);
-        f.Connection(5);
-        const QList<SavedAccess> saved = f.SavedAccesses();
-        QCOMPARE(saved.size(), 3);
-        for (const SavedAccess& a : saved) {
-            QCOMPARE(a.pulsos, 1);
-            QCOMPARE(a.custo, 0.11);
-        }
-        QVERIFY(Near(saved[1].duracao, 25.0 / 86400));
-        QCOMPARE(f.dialogs.Notices().count(Monitored), 3);
-    }
-
-    void zeroTariffCountsPulsesWithoutCrashing()
-    {
-        EngineFixture f;
-        f.EditConfig([](TDM& dm) { dm.cdsConfigTarifaSelecionada->SetAsFloat(0); });
-        f.Connection(9 * 60);
-        const SavedAccess a = f.SavedAccesses().at(0);
-        QCOMPARE(a.custo, 0.0);
-        QCOMPARE(a.pulsos, 3);
-        QCOMPARE(f.dialogs.Errors(), QStringList());
-        QCOMPARE(f.dialogs.Notices().last(), QStringLiteral("Essa conexão lhe custou R$ 0,0000 ."));
-    }
-
-    void fiveDecimalTariffCountsExactPulses()
-    {
-        // Dividing a long call's cost by an unrounded tariff would lose pulses.
-        EngineFixture f;
-        f.EditConfig([](TDM& dm) {
-            dm.cdsConfigTarifaSelecionada->SetAsFloat(0.10534);
-            dm.cdsConfigMinutosPulso->SetAsInteger(1);
-        });
-        f.Connection(30 * 3600, 60);
-        const SavedAccess a = f.SavedAccesses().at(0);
-        QVERIFY(a.pulsos > 1200);
-        QCOMPARE(a.custo, Currency::FromRaw(1053 * qint64(a.pulsos)).ToDouble());
-    }
-
-    void timersArmedFromTheSettings()
-    {
-        EngineFixture f;
-        f.EditConfig([](TDM& dm) {
-            dm.cdsConfigAtualizarHora->SetAsBoolean(true);
-            dm.cdsConfigAtualizarTarifa->SetAsBoolean(true);
-            dm.cdsConfigTempoEspera->SetAsInteger(45);
-        });
-        f.LineUp();
-        f.Poll();
-        QVERIFY(f.engine->TimerDataHora.isActive());
-        QCOMPARE(f.engine->TimerDataHora.interval(), 45000);
-        QVERIFY(f.engine->TimerTarifa.isActive());
-        QCOMPARE(f.engine->TimerTarifa.interval(), 75000);
         f.LineDown();
         f.Poll();
-        QVERIFY(!f.engine->TimerDataHora.isActive());
-        QVERIFY2(f.engine->TimerTarifa.isActive(), "the tariff update goes on after the connection");
-    }
-
-    void timersStayOffWithoutTheSettings()
-    {
-        EngineFixture f;
-        f.LineUp();
-        f.Poll();
-        QVERIFY(!f.engine->TimerDataHora.isActive());
-        QVERIFY(!f.engine->TimerTarifa.isActive());
-        QVERIFY(!f.engine->TimerConexaoPirata.isActive());
-        QVERIFY(!f.engine->TimerHorarioBloqueado.isActive());
-    }
-
-    void guardTimers_data()
-    {
-        QTest::addColumn<bool>("blockUsers");
-        QTest::addColumn<QString>("allowed");
-        QTest::addColumn<bool>("blockMulti");
-        QTest::addColumn<QDateTime>("when");
-        QTest::addColumn<bool>("pirate");
-        QTest::addColumn<bool>("multi");
-        const QDateTime weekday(QDate(2024, 3, 4), QTime(10, 0));
-        const QDateTime night(QDate(2024, 3, 4), QTime(3, 0));
-        QTest::addRow("user not allowed") << true << "outro" << false << weekday << true << false;
-        QTest::addRow("user allowed") << true << "usuario" << false << weekday << false << false;
-        QTest::addRow("allowed differs in case") << true << "Usuario" << false << weekday << true << false;
-        QTest::addRow("multi-pulse hours refused") << false << "" << true << weekday << false << true;
-        QTest::addRow("reduced-rate hours") << false << "" << true << night << false << false;
-    }
-
-    void guardTimers()
-    {
-        QFETCH(bool, blockUsers);
-        QFETCH(QString, allowed);
-        QFETCH(bool, blockMulti);
-        QFETCH(QDateTime, when);
-        QFETCH(bool, pirate);
-        QFETCH(bool, multi);
-        EngineFixture f(FromQDateTime(when));
-        if (!allowed.isEmpty()) {
-            f.dm.cdsUsuarios->Append();
-            f.dm.cdsUsuariosNome->SetAsString(allowed);
-            f.dm.cdsUsuarios->Post();
-        }
-        f.EditConfig([&](TDM& dm) {
-            dm.cdsConfigBloquearInternet->SetAsBoolean(blockUsers);
-            dm.cdsConfigBloquearHorarioMulti->SetAsBoolean(blockMulti);
-        });
-        f.LineUp();
-        f.Poll();
-        QCOMPARE(f.engine->TimerConexaoPirata.isActive(), pirate);
-        QCOMPARE(f.engine->TimerHorarioBloqueado.isActive(), multi);
-    }
-
-    void connectionRecordSurvivesOrderAndFilter()
-    {
-        EngineFixture f;
-        // Older accesses, then a connection while the log is sorted and
-        // filtered to a period that does not contain it.
-        f.Connection(5);
-        f.fake.Clock().AdvanceHours(1);
-        f.Connection(5);
-        f.fake.Clock().AdvanceHours(1);
-        f.dm.FiltroUsuario = QStringLiteral("Todos");
-        f.dm.InicioPeriodo = EncodeDate(2020, 1, 1);
-        f.dm.FimPeriodo = EncodeDate(2020, 2, 1);
-        f.dm.cdsAcessos->SetFiltered(true);
-        f.LineUp();
-        f.Poll();
-        f.dm.cdsAcessos->AddIndex(QStringLiteral("TempCusto"), QStringLiteral("Custo"), true);
-        f.dm.cdsAcessos->SetIndexName(QStringLiteral("TempCusto"));
-        f.dm.cdsAcessos->First();
-        f.StayOnline(30);
-        f.LineDown();
-        f.Poll();
-        const QList<SavedAccess> saved = f.SavedAccesses();
-        QCOMPARE(saved.size(), 3);
-        QVERIFY(Near(saved[0].duracao, 10.0 / 86400));
-        QVERIFY(Near(saved[1].duracao, 10.0 / 86400));
-        QVERIFY(Near(saved[2].duracao, 35.0 / 86400));
-    }
-
-    void summaryAtTheEndOfAConnection()
-    {
-        EngineFixture f;
-        f.windows.summaryExists = f.windows.summaryVisible = true;
-        f.Connection(5);
-        QCOMPARE(f.windows.calls, (QStringList{QStringLiteral("CloseSummary"), QStringLiteral("ShowSummary")}));
-
-        EngineFixture quiet;
-        quiet.EditConfig([](TDM& dm) { dm.cdsConfigInformarGastos->SetAsBoolean(false); });
-        quiet.Connection(5);
-        QCOMPARE(quiet.windows.calls, QStringList());
+        Q_EMIT f.Menu().aboutToShow();
+        QVERIFY(!schedule.isEnabled());
+        QVERIFY(!tariffs.isEnabled());
     }
 
     void wakeUpMessage()
     {
         EngineFixture f;
-        f.engine->ApplicationEvents1Message(TEngine::WakeUpMessage);
+        f.engine->ApplicationEvents1Message(TSingleInstance::WakeUpMessage);
         QCOMPARE(f.windows.calls, QStringList{QStringLiteral("ShowMainWindow")});
         f.windows.calls.clear();
         f.engine->ApplicationEvents1Message(1234);
         QCOMPARE(f.windows.calls, QStringList());
 
-        f.engine->NetDetect1->SetDebugConnected(true);
-        f.engine->ApplicationEvents1Message(TEngine::WakeUpMessage);
+        f.Detector().SetDebugConnected(true);
+        f.engine->ApplicationEvents1Message(TSingleInstance::WakeUpMessage);
         QCOMPARE(f.windows.calls, QStringList{QStringLiteral("ShowSummary")});
     }
 
     void trayOpensTheMainWindowOnlyOffline()
     {
         EngineFixture f;
-        f.engine->TrayIconDblClick();
-        f.engine->AbriroPulsim->trigger();
+        f.engine->Tray().OnDblClick();
+        f.Action("AbriroPulsim").trigger();
         QCOMPARE(f.windows.calls, (QStringList{"ShowMainWindow", "ShowMainWindow"}));
 
         // A simulated connection does not prevent opening it.
         f.windows.calls.clear();
-        f.engine->Simularconexo1->trigger();
-        QVERIFY(f.engine->NetDetect1->DebugConnected());
-        f.engine->AbriroPulsim->trigger();
+        f.Action("Simularconexo1").trigger();
+        QVERIFY(f.Detector().DebugConnected());
+        f.Action("AbriroPulsim").trigger();
         QCOMPARE(f.windows.calls, QStringList{"ShowMainWindow"});
 
         f.windows.calls.clear();
         f.Poll();
-        QVERIFY(f.engine->NetDetect1->Connected());
-        f.engine->AbriroPulsim->trigger();
-        f.engine->TrayIconDblClick();
+        QVERIFY(f.Detector().Connected());
+        f.Action("AbriroPulsim").trigger();
+        f.engine->Tray().OnDblClick();
         QCOMPARE(f.dialogs.Infos(), QStringList{QStringLiteral(
                                         "O programa não pode ser aberto enquanto você estiver conectado à Internet.")});
         QCOMPARE(f.windows.calls, QStringList{"ShowSummary"});
@@ -489,9 +261,9 @@ private Q_SLOTS:
             dm.cdsConfigSenhaSeguranca->SetAsString(ScramblePassword(QStringLiteral("ABC"), PasswordKey));
         });
         f.dialogs.AnswerPassword({false, true});
-        f.engine->AbriroPulsimClick();
+        f.Action("AbriroPulsim").trigger();
         QCOMPARE(f.windows.calls, QStringList());
-        f.engine->AbriroPulsimClick();
+        f.Action("AbriroPulsim").trigger();
         QCOMPARE(f.windows.calls, QStringList{"ShowMainWindow"});
         QCOMPARE(f.dialogs.PasswordPrompts(), 2);
     }
@@ -499,25 +271,37 @@ private Q_SLOTS:
     void menuStates()
     {
         EngineFixture f;
-        const QList<QAction*> items = f.engine->PopTrayIcon->actions();
+        const QList<QAction*> items = f.Menu().actions();
         QStringList captions;
         for (QAction* a : items)
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{"&Abrir o Pulsim", "&Programar desconexão...", "Atualização de &Tarifas...",
                                         "-", "Aj&uda...", "-", "&Simular conexão", "Gerar Arquivo de Tarifas",
                                         "&Desativar..."}));
-        QVERIFY(!f.engine->Simularconexo1->isVisible());
-        QVERIFY(!f.engine->GerarArquivodeTarifas1->isVisible());
-        QVERIFY(!f.engine->Programardesconexo1->isEnabled());
-        QVERIFY(!f.engine->AbriroPulsim->icon().isNull());
+        QVERIFY(!f.Action("Simularconexo1").isVisible());
+        QVERIFY(!f.Action("GerarArquivodeTarifas1").isVisible());
+        QVERIFY(!f.Action("Programardesconexo1").isEnabled());
+        QVERIFY(!f.Action("AbriroPulsim").icon().isNull());
 
-        f.engine->PopTrayIconPopup();
-        QVERIFY(!f.engine->AtualizaoAutomticadeTarifas1->isEnabled());
+        f.windows.canShowTariffUpdate = true;
+        Q_EMIT f.Menu().aboutToShow();
+        QVERIFY(!f.Action("AtualizaoAutomticadeTarifas1").isEnabled());
         f.LineUp();
         f.Poll();
-        f.engine->PopTrayIconPopup();
-        QVERIFY(f.engine->AtualizaoAutomticadeTarifas1->isEnabled());
-        QVERIFY(f.engine->Ajuda1->isEnabled());
+        Q_EMIT f.Menu().aboutToShow();
+        QVERIFY(f.Action("AtualizaoAutomticadeTarifas1").isEnabled());
+        QVERIFY(f.Action("Ajuda1").isEnabled());
+    }
+
+    void helpPage()
+    {
+        EngineFixture f;
+        UrlRecorder urls;
+        f.Action("Ajuda1").trigger();
+        f.engine->ShowHelp(QStringLiteral("seguranca"));
+        QUrl section = QUrl::fromLocalFile(f.engine->HelpFile());
+        section.setFragment(QStringLiteral("seguranca"));
+        QCOMPARE(urls.opened, (QList<QUrl>{QUrl::fromLocalFile(f.engine->HelpFile()), section}));
     }
 
     void shutDown_data()
@@ -560,57 +344,33 @@ private Q_SLOTS:
         f.dialogs.AnswerPassword({passwordOk});
         bool ended = false;
         QObject::connect(f.engine.get(), &TEngine::TerminateRequested, [&] { ended = true; });
-        f.engine->Desativar1->trigger();
+        f.Action("Desativar1").trigger();
         QCOMPARE(ended, ends);
         QCOMPARE(f.dialogs.Questions(),
                  QStringList(questions, QStringLiteral("Deseja realmente desativar o Pulsim ?")));
         QCOMPARE(f.dialogs.PasswordPrompts(), prompts);
     }
 
+    void altF4IsSwallowed_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("swallowed");
+        QTest::addRow("Alt+F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier) << true;
+        QTest::addRow("F4 alone") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::NoModifier) << false;
+        QTest::addRow("Ctrl+Alt+F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier)
+                                     << false;
+        QTest::addRow("Alt+A") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    }
+
     void altF4IsSwallowed()
     {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, swallowed);
         EngineFixture f;
-        QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
-        QVERIFY(QCoreApplication::sendEvent(f.engine.get(), &altF4));
-        QVERIFY(f.engine->FormKeyDown(Qt::Key_F4, Qt::AltModifier));
-        QVERIFY(!f.engine->FormKeyDown(Qt::Key_F4, Qt::NoModifier));
-        QVERIFY(!f.engine->FormKeyDown(Qt::Key_F4, Qt::AltModifier | Qt::ControlModifier));
-        QVERIFY(!f.engine->FormKeyDown(Qt::Key_A, Qt::AltModifier));
-    }
-
-    void editingControlsFollowTheConnection()
-    {
-        EngineFixture f;
-        QObject window;
-        QList<bool> switched;
-        f.engine->RegisterEditingControls(&window, [&](bool enabled) { switched << enabled; });
-        {
-            QObject gone;
-            f.engine->RegisterEditingControls(&gone, [](bool) { QFAIL("a closed window is never called"); });
-        }
-        f.Connection(2);
-        QCOMPARE(switched, (QList<bool>{false, true}));
-    }
-
-    void closedAccessLogIsReportedAndTrackingGoesOn()
-    {
-        EngineFixture f;
-        f.dm.cdsAcessos->Close();
-        QFile::remove(f.DataFile(QStringLiteral("Acessos.cds")));
-        QFile corrupt(f.DataFile(QStringLiteral("Acessos.cds")));
-        QVERIFY(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write("{ not a table");
-        corrupt.close();
-        f.engine->NetDetect1->SetEnabled(true);
-        f.engine->NetDetect1->SetInterval(5);
-        f.LineUp();
-        QTRY_VERIFY(f.engine->NetDetect1->Connected());
-        QTest::qWait(50);
-        f.LineDown();
-        QTRY_VERIFY(!f.engine->NetDetect1->Connected());
-        QVERIFY(f.dialogs.Errors().contains(QStringLiteral("cdsAcessos: Missing data provider or data packet.")));
-        QVERIFY(!f.engine->TrayIcon->Animate());
-        QVERIFY(!f.dm.cdsAcessos->ControlsDisabled());
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCOMPARE(QCoreApplication::sendEvent(f.engine.get(), &press), swallowed);
     }
 };
 

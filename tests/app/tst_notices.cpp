@@ -107,28 +107,36 @@ private Q_SLOTS:
         QCOMPARE(hint.CloseButton()->pixmap().toImage(), normal);
     }
 
-    void noticesUseTheHintWindowWithoutBalloons_data()
+    void noticesWithoutBalloons_data()
     {
         QTest::addColumn<int>("major");
         QTest::addColumn<int>("minor");
-        QTest::addRow("old system (4.10 reads as 4.1)") << 4 << 10;
-        QTest::addRow("recent system, no tray host") << 6 << 1;
+        QTest::addColumn<bool>("iconVisible");
+        QTest::addColumn<bool>("hintShown");
+        QTest::addRow("old system (4.10 reads as 4.1)") << 4 << 10 << true << true;
+        QTest::addRow("recent system, no tray host") << 6 << 1 << true << true;
+        // An icon the settings hide must not be given away by a notice.
+        QTest::addRow("icon hidden, recent system") << 6 << 1 << false << false;
+        QTest::addRow("icon hidden, old system") << 4 << 10 << false << false;
     }
 
-    void noticesUseTheHintWindowWithoutBalloons()
+    void noticesWithoutBalloons()
     {
         QFETCH(int, major);
         QFETCH(int, minor);
+        QFETCH(bool, iconVisible);
+        QFETCH(bool, hintShown);
         platform::FakeSystemInfo info;
         info.SetVersion(major, minor);
         TAppDialogs dialogs(info);
         TTrayIcon tray(Artwork::TrayFrames());
-        tray.SetVisible(true);
+        tray.SetVisible(iconVisible);
         dialogs.SetTrayIcon(&tray);
         QVERIFY(!dialogs.UsesBalloons());
         dialogs.NotifyUser(QStringLiteral("Essa conexão lhe custou R$ 0,3300 ."));
-        QVERIFY(dialogs.HintWindow()->isVisible());
-        QCOMPARE(dialogs.HintWindow()->Text()->text(), QStringLiteral("Essa conexão lhe custou R$ 0,3300 ."));
+        QCOMPARE(dialogs.HintWindow()->isVisible(), hintShown);
+        QCOMPARE(dialogs.HintWindow()->Text()->text(),
+                 hintShown ? QStringLiteral("Essa conexão lhe custou R$ 0,3300 .") : QString());
     }
 
     void trayAnimationSteps()

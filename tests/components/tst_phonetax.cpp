@@ -456,6 +456,48 @@ private Q_SLOTS:
         QCOMPARE(oneEconomia, Money(economia));
     }
 
+    void pulsesCharged_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<int>("minPorPulso");
+        QTest::addColumn<qint64>("valorPulso");
+        QTest::addColumn<qint64>("pulsos");
+
+        // The count does not come from the price: a tariff of zero still
+        // charges its pulses (9 multi-pulse minutes: the first pulse plus 2).
+        QTest::addRow("tariff 0") << Monday + Time(10, 0) << Monday + Time(10, 9, 30) << 4 << qint64(0) << qint64(3);
+        // A long call at the four-decimal price a 0.10534 tariff becomes:
+        // 30 hours from Monday 10:00 sample 840 multi-pulse minutes on the
+        // Monday, 360 reduced-rate ones in the night and 600 multi-pulse ones
+        // from Tuesday 06:00 on.
+        QTest::addRow("0.1053 a pulse, 30 h") << Monday + Time(10, 0) << Tuesday + Time(16, 0, 30) << 1
+                                              << qint64(1053) << qint64(1 + 840 + 600);
+        QTest::addRow("Sunday, one pulse") << Sunday + Time(10, 0) << Sunday + Time(10, 30) << 4 << qint64(1100)
+                                           << qint64(1);
+        QTest::addRow("shorter than a group") << Monday + Time(10, 0) << Monday + Time(10, 3, 59) << 4 << qint64(1100)
+                                              << qint64(1);
+    }
+
+    void pulsesCharged()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(int, minPorPulso);
+        QFETCH(qint64, valorPulso);
+        QFETCH(qint64, pulsos);
+
+        TPhoneTax tax(m_clock);
+        SetCall(tax, start, end);
+        tax.SetValorPulso(Money(valorPulso));
+        tax.SetMinPorPulso(quint8(minPorPulso));
+        tax.Calculate();
+        QCOMPARE(tax.Pulsos(), pulsos);
+        const RefResult ref = RefComputeCost(minPorPulso, start, end, Money(valorPulso));
+        QCOMPARE(tax.Pulsos(), 1 + ref.multiPulse / minPorPulso);
+        QCOMPARE(tax.Custo(), Money(valorPulso * pulsos));
+    }
+
     void guardedWrites_data()
     {
         QTest::addColumn<QList<Write>>("writes");

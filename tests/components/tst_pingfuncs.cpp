@@ -214,11 +214,9 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         QFETCH(bool, notice);
         QFETCH(int, minimumMs);
-        if (const QString reason = NetworkNamespace::Unavailable(); !reason.isEmpty())
+        if (const QString reason = testsupport::CannotHostLink(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
-        if (const QString reason = NetworkNamespace::SilentLinkUnavailable(); !reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        NetworkNamespace ns;
+        testsupport::NetworkNamespace ns;
         QVERIFY(ns.Ok());
         QVERIFY(ns.AddSilentLink(QStringLiteral("t0"), QStringLiteral("10.99.0.1/24")));
         QVERIFY(ns.Sysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("0 2147483647")));

@@ -1,9 +1,12 @@
 #include "core/Errors.h"
 #include "tests/support/DialogRecorder.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
+#include <thread>
 
 class TestErrors final : public QObject {
     Q_OBJECT
@@ -52,6 +55,65 @@ private Q_SLOTS:
         QVERIFY(!RunGuarded([] { throw std::runtime_error("disk full"); }));
         QVERIFY(RunGuarded([] {}));
         QCOMPARE(recorder.Errors(), QStringList{QStringLiteral("disk full.")});
+    }
+
+    void boxOpensAfterTheHandlerReturns()
+    {
+        // A timer whose handler fails goes on ticking while the box is up.
+        DialogRecorder recorder;
+        QTimer timer;
+        timer.setInterval(1);
+        int ticks = 0;
+        bool inHandler = false;
+        bool boxInHandler = false;
+        recorder.HoldErrorBoxUntil = [&] {
+            boxInHandler = boxInHandler || inHandler;
+            return ticks >= 5;
+        };
+        QObject::connect(&timer, &QTimer::timeout, &timer, Guarded([&] {
+            inHandler = true;
+            const auto leaving = qScopeGuard([&] { inHandler = false; });
+            if (++ticks == 1)
+                throw EInOutError(QStringLiteral("Acessos.cds: disco cheio"));
+        }));
+        timer.start();
+        QTRY_VERIFY(ticks >= 5);
+        timer.stop();
+        QVERIFY(!recorder.HeldBoxTimedOut);
+        QVERIFY(!boxInHandler);
+        QCOMPARE(recorder.Errors(), QStringList{QStringLiteral("Acessos.cds: disco cheio.")});
+    }
+
+    void sameTextIsNotStacked()
+    {
+        DialogRecorder recorder;
+        int raised = 0;
+        const auto fail = [&] {
+            ++raised;
+            RunGuarded([] { throw EInOutError(QStringLiteral("disco cheio")); });
+        };
+        // While one box is up, the same failure adds none; another one does.
+        recorder.HoldErrorBoxUntil = [&] {
+            if (raised < 3) {
+                fail();
+                RunGuarded([] { throw EConvertError(QStringLiteral("data inválida")); });
+            }
+            return raised >= 3;
+        };
+        fail();
+        QCOMPARE(recorder.Errors(), (QStringList{QStringLiteral("disco cheio."), QStringLiteral("data inválida.")}));
+        // Once closed, the same failure is shown again.
+        recorder.HoldErrorBoxUntil = nullptr;
+        fail();
+        QCOMPARE(recorder.Errors().size(), 3);
+    }
+
+    void errorOfAWorkerReachesTheMainThread()
+    {
+        DialogRecorder recorder;
+        std::thread worker([] { RunGuarded([] { throw Exception(QStringLiteral("servidor mudo")); }); });
+        worker.join();
+        QTRY_COMPARE(recorder.Errors(), QStringList{QStringLiteral("servidor mudo.")});
     }
 };
 

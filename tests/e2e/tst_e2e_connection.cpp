@@ -1,4 +1,5 @@
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/NetworkNamespace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -6,103 +7,19 @@
 #include <QTest>
 
 #include <cstring>
-#include <fcntl.h>
-#include <linux/if.h>
-#include <linux/if_tun.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
+using testsupport::CannotHostLink;
+using testsupport::NetworkNamespace;
 
-// Run as "--hold-tun NAME" inside the test's network namespace: creates the
-// point-to-point device NAME and keeps it attached (so it has a carrier) until
-// its standard input closes; the device vanishes with the process, which is
-// how the line goes down.
-int HoldTun(const char* name)
-{
-    const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        std::perror("open /dev/net/tun");
-        return 1;
-    }
-    ifreq request{};
-    request.ifr_flags = IFF_TUN | IFF_NO_PI;
-    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
-    if (::ioctl(fd, TUNSETIFF, &request) < 0) {
-        std::perror("TUNSETIFF");
-        return 1;
-    }
-    std::puts("ready");
-    std::fflush(stdout);
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
-    ::close(fd);
-    return 0;
-}
+namespace {
 
 QString AccountName()
 {
     const passwd* pw = ::getpwuid(::geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
-
-bool Run(const QStringList& command, QByteArray* output = nullptr)
-{
-    QProcess p;
-    p.start(command.first(), command.mid(1));
-    if (!p.waitForFinished(10000))
-        return false;
-    if (output)
-        *output = p.readAllStandardOutput() + p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// A network namespace of the test's own, with loopback up and nothing else:
-// the program inside sees no LAN and no proxy, only the ppp0 the test makes.
-class NetworkNamespace {
-public:
-    NetworkNamespace()
-        : m_name(QStringLiteral("pulsim-e2e-%1-%2").arg(::getpid()).arg(++s_count))
-    {
-        m_ok = Run({"ip", "netns", "add", m_name}) && Run({"ip", "-n", m_name, "link", "set", "lo", "up"});
-    }
-    ~NetworkNamespace()
-    {
-        LineDown();
-        Run({"ip", "netns", "del", m_name});
-    }
-    bool Ok() const { return m_ok; }
-    QStringList Exec() const { return {"ip", "netns", "exec", m_name}; }
-
-    // Brings a point-to-point ppp0 up with an IPv4 address, as pppd does.
-    bool LineUp()
-    {
-        m_holder = std::make_unique<QProcess>();
-        m_holder->start(QStringLiteral("ip"), {"netns", "exec", m_name, QCoreApplication::applicationFilePath(),
-                                              "--hold-tun", "ppp0"});
-        if (!m_holder->waitForReadyRead(5000) || !m_holder->readAllStandardOutput().contains("ready"))
-            return false;
-        return Run({"ip", "-n", m_name, "addr", "add", "10.64.64.1", "peer", "10.64.64.2/32", "dev", "ppp0"}) &&
-               Run({"ip", "-n", m_name, "link", "set", "ppp0", "up"});
-    }
-
-    void LineDown()
-    {
-        if (!m_holder)
-            return;
-        m_holder->closeWriteChannel();
-        m_holder->waitForFinished(5000);
-        m_holder.reset();
-    }
-
-private:
-    static inline int s_count = 0;
-    QString m_name;
-    bool m_ok = false;
-    std::unique_ptr<QProcess> m_holder;
-};
 
 // The library that shifts a program's clock (Debian's faketime package).
 QString FaketimeLibrary()
@@ -141,16 +58,8 @@ private:
     // Skips (with the reason) where the machine cannot host the link.
     bool CanRun(bool needsFaketime)
     {
-        if (::geteuid() != 0) {
-            QTest::qSkip("needs root to create a network namespace and a ppp0 interface", __FILE__, __LINE__);
-            return false;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) {
-            QTest::qSkip("needs the ip command (iproute2)", __FILE__, __LINE__);
-            return false;
-        }
-        if (::access("/dev/net/tun", R_OK | W_OK) != 0) {
-            QTest::qSkip("needs /dev/net/tun to make a point-to-point interface", __FILE__, __LINE__);
+        if (const QString reason = CannotHostLink(); !reason.isEmpty()) {
+            QTest::qSkip(qPrintable(reason), __FILE__, __LINE__);
             return false;
         }
         if (needsFaketime && FaketimeLibrary().isEmpty()) {
@@ -255,7 +164,7 @@ private:
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--hold-tun") == 0)
-        return HoldTun(argv[2]);
+        return testsupport::HoldTun(argc, argv);
     QCoreApplication app(argc, argv);
     TestConnection test;
     return QTest::qExec(&test, argc, argv);

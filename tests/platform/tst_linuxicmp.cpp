@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 using platform::IcmpEchoReply;
+using testsupport::NetworkNamespace;
+using testsupport::RunCommand;
 using platform::IIcmp;
 using platform::LinuxIcmp;
 namespace status = platform::icmpstatus;
@@ -148,9 +150,7 @@ class TestLinuxIcmp final : public QObject {
 private:
     bool NeedsNamespaces()
     {
-        QString reason = NetworkNamespace::Unavailable();
-        if (reason.isEmpty())
-            reason = NetworkNamespace::SilentLinkUnavailable();
+        const QString reason = testsupport::CannotHostLink();
         if (reason.isEmpty())
             return true;
         QTest::qSkip(qPrintable(reason), __FILE__, __LINE__);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         std::optional<IcmpEchoReply> silent, loopback;
         QVERIFY(lab.ns.RunInside([&] {
             std::thread other([&] {
-                if (EnterNetworkNamespace(lab.ns.Name()))
+                if (testsupport::EnterNetworkNamespace(lab.ns.Name()))
                     for (int i = 0; i < 5; ++i)
                         loopback = Echo(LinuxIcmp::Sockets::RawOnly, Loopback, 400);
             });

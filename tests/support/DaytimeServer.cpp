@@ -27,7 +27,7 @@ DaytimeServer::DaytimeServer(Mode mode, QByteArray answer, Options options)
     std::promise<quint16> listening;
     std::future<quint16> port = listening.get_future();
     m_thread = std::thread([this, listening = std::move(listening)]() mutable {
-        if (!m_options.networkNamespace.isEmpty() && !EnterNetworkNamespace(m_options.networkNamespace)) {
+        if (!m_options.networkNamespace.isEmpty() && !testsupport::EnterNetworkNamespace(m_options.networkNamespace)) {
             listening.set_value(0);
             return;
         }

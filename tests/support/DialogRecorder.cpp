@@ -1,5 +1,9 @@
 #include "tests/support/DialogRecorder.h"
 
+#include "core/Errors.h"
+
+#include <QTest>
+
 DialogRecorder::DialogRecorder()
 {
     SetUserDialogs(this);
@@ -7,6 +11,9 @@ DialogRecorder::DialogRecorder()
 
 DialogRecorder::~DialogRecorder()
 {
+    // Errors raised while this recorder was installed are its own.
+    HoldErrorBoxUntil = nullptr;
+    ShowPendingErrors();
     SetUserDialogs(nullptr);
 }
 
@@ -20,8 +27,15 @@ void DialogRecorder::AnswerPassword(std::initializer_list<bool> answers)
     m_passwords.append(QList<bool>(answers));
 }
 
-QStringList DialogRecorder::Texts(Kind kind) const
+const QList<DialogRecorder::Entry>& DialogRecorder::Log()
 {
+    ShowPendingErrors();
+    return m_log;
+}
+
+QStringList DialogRecorder::Texts(Kind kind)
+{
+    ShowPendingErrors();
     QStringList out;
     for (const Entry& e : m_log)
         if (e.kind == kind)
@@ -48,6 +62,8 @@ bool DialogRecorder::AskYesNo(const QString& text)
 void DialogRecorder::ShowError(const QString& text)
 {
     m_log.append({Kind::Error, text});
+    if (HoldErrorBoxUntil && !QTest::qWaitFor(HoldErrorBoxUntil, HoldTimeoutMs))
+        HeldBoxTimedOut = true;
 }
 
 bool DialogRecorder::AskSecurityPassword()

@@ -1,11 +1,14 @@
 #include "app/uEngine.h"
 #include "app/uUtil.h"
+#include "components/NetDetect.h"
 #include "core/Format.h"
 #include "data/TableModel.h"
 #include "data/uDM.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/EngineParts.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/UrlRecorder.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
 #include "ui/uPeriodo.h"
@@ -39,17 +42,6 @@ TDateTime At(int year, int month, int day, int hour = 0, int min = 0, int sec = 
     return EncodeDateTime(year, month, day, hour, min, sec);
 }
 
-// Records the addresses the window asks the desktop to open.
-class UrlRecorder final : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened << url; }
-};
-
 // The main window over the real data module and engine, on the fake platform
 // (the clock at 15/03/2005 10:00 unless a test says otherwise), the dialogs
 // recorded and the report replaced by a recorder.
@@ -70,8 +62,10 @@ public:
         SetFormatSettings(TFormatSettings::Brazilian());
         fake.Clock().SetNow(now);
         engine = std::make_unique<TEngine>(dm, fake.Get(), Path());
-        engine->NetDetect1->SetEnabled(false);
+        Detector().SetEnabled(false);
     }
+
+    TNetDetect& Detector() const { return EnginePart<TNetDetect>(*engine, "NetDetect1"); }
 
     ~MainFixture()
     {
@@ -188,13 +182,13 @@ public:
     void Connect()
     {
         fake.Connectivity().SetFlags(platform::ConnectionModem);
-        engine->NetDetect1->Poll();
+        Detector().Poll();
     }
 
     void Disconnect()
     {
         fake.Connectivity().SetFlags(0);
-        engine->NetDetect1->Poll();
+        Detector().Poll();
     }
 };
 
@@ -1105,15 +1099,11 @@ private Q_SLOTS:
     {
         MainFixture f;
         UrlRecorder urls;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &urls, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "Open");
         TfrmPrincipal& w = f.Open();
         w.HelpAction()->trigger();
         w.WebPageAction()->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(urls.opened,
-                 (QList<QUrl>{QUrl::fromLocalFile(f.engine->HelpFile), QUrl(QStringLiteral("http://www.pulsim.com.br"))}));
+                 (QList<QUrl>{QUrl::fromLocalFile(f.engine->HelpFile()), QUrl(QStringLiteral("http://www.pulsim.com.br"))}));
     }
 
     void aboutBox()

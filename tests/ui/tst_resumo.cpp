@@ -1,13 +1,17 @@
 #include "ui/uResumo.h"
 
-#include "app/EngineWindows.h"
+#include "app/TrayIcon.h"
 #include "app/uEngine.h"
+#include "components/NetDetect.h"
 #include "core/Format.h"
 #include "data/uDM.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/EngineParts.h"
+#include "tests/support/FakeEngineServices.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "ui/Look.h"
+#include "ui/WindowHub.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,13 +26,13 @@ TDateTime At(int year, int month, int day, int hour = 0, int min = 0, int sec = 
     return EncodeDateTime(year, month, day, hour, min, sec);
 }
 
-// The engine on the fake platform over a temporary program folder; polls are
-// driven by the test.
+// A temporary program folder, the fake platform's clock and the engine as
+// the summary sees it, with the connection's record set by the test.
 class SummaryFixture : public ProgramFolderFixture {
 public:
     DialogRecorder dialogs;
     platform::FakePlatform fake;
-    std::unique_ptr<TEngine> engine;
+    FakeEngineServices engine{dm, fake.Clock()};
 
     explicit SummaryFixture(TDateTime now = At(2005, 3, 15, 10), int diaFechaConta = 20)
     {
@@ -38,8 +42,6 @@ public:
             dm.cdsConfigDiaFechaConta->SetAsInteger(diaFechaConta);
             dm.cdsConfigTarifaSelecionada->SetAsFloat(0.11);
         });
-        engine = std::make_unique<TEngine>(dm, fake.Get(), Path());
-        engine->NetDetect1->SetEnabled(false);
     }
 
     TBookmark AddAccess(const QString& user, TDateTime inicio, double seconds, double custo)
@@ -60,7 +62,7 @@ public:
 // closed itself.
 class Summary {
 public:
-    explicit Summary(TEngine& engine) : form(new TfrmResumo(engine)) {}
+    explicit Summary(IEngineServices& engine) : form(new TfrmResumo(engine)) {}
     ~Summary() { delete form.data(); }
     Summary(const Summary&) = delete;
     Summary& operator=(const Summary&) = delete;
@@ -73,36 +75,6 @@ public:
     QString GastoTotal() const { return Text("lblGastoTotal"); }
 
     QPointer<TfrmResumo> form;
-};
-
-// What the window layer does for the engine: one summary, created on demand.
-class SummaryWindows final : public IEngineWindows {
-public:
-    explicit SummaryWindows(TEngine& engine) : m_engine(engine) {}
-    ~SummaryWindows() override { delete form.data(); }
-
-    QPointer<TfrmResumo> form;
-
-    void ShowMainWindow() override {}
-    bool SummaryExists() const override { return !form.isNull(); }
-    bool SummaryVisible() const override { return form && form->isVisible(); }
-    void ShowSummary() override
-    {
-        if (!form)
-            form = new TfrmResumo(m_engine);
-        form->show();
-    }
-    void CloseSummary() override
-    {
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void RefreshSummary() override { form->Refresh(); }
-    void ShowScheduleWindow() override {}
-    void ShowTariffUpdateWindow() override {}
-
-private:
-    TEngine& m_engine;
 };
 
 QString Label(const TfrmResumo* form, const char* name)
@@ -135,8 +107,8 @@ private Q_SLOTS:
         QFETCH(QString, duracao);
         QFETCH(QString, custoText);
         SummaryFixture f;
-        f.engine->ConnectionRecord = f.AddAccess(QStringLiteral("joao"), At(2005, 3, 14, 9), seconds, custo);
-        Summary summary(*f.engine);
+        f.engine.connectionRecord = f.AddAccess(QStringLiteral("joao"), At(2005, 3, 14, 9), seconds, custo);
+        Summary summary(f.engine);
         summary->show();
         QCOMPARE(summary.Duracao(), duracao);
         QCOMPARE(summary.Custo(), custoText);
@@ -158,13 +130,13 @@ private Q_SLOTS:
         SummaryFixture f;
         f.AddAccess(QStringLiteral("joao"), At(2005, 3, 1, 20), 30 * 60, 1.5);
         if (deleted) {
-            f.engine->ConnectionRecord = f.AddAccess(QStringLiteral("joao"), At(2005, 3, 2, 20), 60, 0.11);
-            f.dm.cdsAcessos->GotoBookmark(f.engine->ConnectionRecord);
+            f.engine.connectionRecord = f.AddAccess(QStringLiteral("joao"), At(2005, 3, 2, 20), 60, 0.11);
+            f.dm.cdsAcessos->GotoBookmark(f.engine.connectionRecord);
             f.dm.cdsAcessos->Delete();
         } else {
-            f.engine->ConnectionRecord = 0;
+            f.engine.connectionRecord = 0;
         }
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         QCOMPARE(summary.Duracao(), QStringLiteral("0 h. e 0 min."));
         QCOMPARE(summary.Custo(), QStringLiteral("R$ 0,00"));
@@ -211,7 +183,7 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         SummaryFixture f(FromQDateTime(today), diaFechaConta);
         f.AddAccess(QStringLiteral("joao"), FromQDateTime(inicio), 10 * 60, 1.0);
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         QCOMPARE(summary.TempoTotal(), counted ? QStringLiteral("0 h. e 11 min.") : QStringLiteral("0 h. e 0 min."));
         QCOMPARE(summary.GastoTotal(), counted ? QStringLiteral("R$ 1,00") : QStringLiteral("R$ 0,00"));
@@ -240,7 +212,7 @@ private Q_SLOTS:
             f.AddAccess(QStringLiteral("joao"), At(2005, 2, 28, 8), 240, 4);
             f.AddAccess(QStringLiteral("joao"), At(2005, 3, 20, 8), 480, 8);
             f.AddAccess(QStringLiteral("joao"), At(2005, 3, 21, 8), 960, 16);
-            Summary summary(*f.engine);
+            Summary summary(f.engine);
             summary->show();
             figures[i] = QStringList{summary.TempoTotal(), summary.GastoTotal()};
         }
@@ -276,7 +248,7 @@ private Q_SLOTS:
         const TBookmark connection = f.AddAccess(QStringLiteral("maria"), At(2005, 3, 2, 20), 20 * 60, 2);
         f.AddAccess(QStringLiteral("joao"), At(2005, 1, 10, 20), 40 * 60, 4);
         f.AddAccess(QStringLiteral("maria"), At(2005, 1, 11, 20), 60 * 60, 8);
-        f.engine->ConnectionRecord = connection;
+        f.engine.connectionRecord = connection;
 
         // The main window's list: one user or one month, newest first, a row chosen.
         TTable* acessos = dm.cdsAcessos;
@@ -299,7 +271,7 @@ private Q_SLOTS:
         QSignalSpy dataChanged(acessos, &TTable::DataChanged);
         QSignalSpy currentChanged(acessos, &TTable::CurrentChanged);
         QSignalSpy recordChanged(acessos, &TTable::RecordChanged);
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         summary->Refresh();
 
@@ -328,8 +300,8 @@ private Q_SLOTS:
     {
         SummaryFixture f;
         const TBookmark record = f.AddAccess(QStringLiteral("joao"), At(2005, 3, 15, 9), 60, 0.11);
-        f.engine->ConnectionRecord = record;
-        Summary summary(*f.engine);
+        f.engine.connectionRecord = record;
+        Summary summary(f.engine);
         summary->show();
         QCOMPARE(summary.Custo(), QStringLiteral("R$ 0,11"));
 
@@ -351,7 +323,7 @@ private Q_SLOTS:
     void takesTheFocusOnlyWhenItOpens()
     {
         SummaryFixture f;
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         QVERIFY(QTest::qWaitForWindowActive(summary.form));
 
@@ -367,54 +339,57 @@ private Q_SLOTS:
 
     void followsTheEngineDuringAConnection()
     {
-        SummaryFixture f;
-        SummaryWindows windows(*f.engine);
-        f.engine->SetWindows(&windows);
-        const auto poll = [&f](int times, int seconds) {
+        // The real engine and its window hub, polls driven by the test.
+        ProgramFolderFixture folder;
+        DialogRecorder dialogs;
+        platform::FakePlatform fake;
+        SetFormatSettings(TFormatSettings::Brazilian());
+        fake.Clock().SetNow(At(2005, 3, 15, 10));
+        folder.EditConfig([&](TDM& dm) {
+            dm.cdsConfigDiaFechaConta->SetAsInteger(20);
+            dm.cdsConfigTarifaSelecionada->SetAsFloat(0.11);
+        });
+        TEngine engine(folder.dm, fake.Get(), folder.Path());
+        TWindowHub windows(engine);
+        engine.SetWindows(&windows);
+        TNetDetect& detector = EnginePart<TNetDetect>(engine, "NetDetect1");
+        detector.SetEnabled(false);
+        const auto poll = [&](int times, int seconds) {
             for (int i = 0; i < times; ++i) {
-                f.fake.Clock().AdvanceSeconds(seconds);
-                f.engine->NetDetect1->Poll();
+                fake.Clock().AdvanceSeconds(seconds);
+                detector.Poll();
             }
         };
-        const auto recordFigures = [&f] {
-            f.dm.cdsAcessos->GotoBookmark(f.engine->ConnectionRecord);
-            return QStringList{FormatDuration(f.dm.cdsAcessosDuracao->AsFloat()),
-                               QStringLiteral("R$ ") +
-                                   FormatFloat(QStringLiteral("0.00"), f.dm.cdsAcessosCusto->AsFloat())};
-        };
         const auto shown = [&windows] {
-            return QStringList{Label(windows.form, "lblDuracao"), Label(windows.form, "lblCusto")};
+            return QStringList{Label(windows.Summary(), "lblDuracao"), Label(windows.Summary(), "lblCusto")};
         };
 
-        f.fake.Connectivity().SetFlags(platform::ConnectionModem);
-        f.engine->NetDetect1->Poll();
-        QVERIFY(f.engine->ConnectionRecord != 0);
-        windows.ShowSummary(); // the tray icon's double click
+        fake.Connectivity().SetFlags(platform::ConnectionModem);
+        detector.Poll();
+        QVERIFY(engine.ConnectionRecord() != 0);
+        engine.Tray().OnDblClick(); // the tray icon's double click
+        QVERIFY(windows.SummaryVisible());
         const QStringList opening{QStringLiteral("0 h. e 1 min."), QStringLiteral("R$ 0,11")};
         QCOMPARE(shown(), opening);
 
         poll(14, 60);
         QCOMPARE(shown(), opening);
+        // The refresh of the fifteenth poll: 15 min 5 s of multi-pulse time.
         poll(1, 60);
-        QCOMPARE(shown(), recordFigures());
-        QCOMPARE(shown().value(0), QStringLiteral("0 h. e 16 min."));
-        QVERIFY(shown().value(1) != opening.value(1));
-        QCOMPARE(Label(windows.form, "lblTempoTotal"), shown().value(0));
-        QCOMPARE(Label(windows.form, "lblGastoTotal"), shown().value(1));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("0 h. e 16 min."), QStringLiteral("R$ 0,44")}));
+        QCOMPARE(Label(windows.Summary(), "lblTempoTotal"), shown().value(0));
+        QCOMPARE(Label(windows.Summary(), "lblGastoTotal"), shown().value(1));
 
         // The end: the summary opens anew with the final figures and keeps them.
         poll(10, 1);
-        const TBookmark record = f.engine->ConnectionRecord;
-        f.fake.Connectivity().SetFlags(0);
-        f.engine->NetDetect1->Poll();
-        QCOMPARE(f.engine->ConnectionRecord, TBookmark(0));
+        const QPointer<TfrmResumo> during = windows.Summary();
+        fake.Connectivity().SetFlags(0);
+        detector.Poll();
+        QCOMPARE(engine.ConnectionRecord(), TBookmark(0));
         QVERIFY(windows.SummaryVisible());
-        f.dm.cdsAcessos->GotoBookmark(record);
-        QCOMPARE(shown(), (QStringList{FormatDuration(f.dm.cdsAcessosDuracao->AsFloat()),
-                                      QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00"),
-                                                                          f.dm.cdsAcessosCusto->AsFloat())}));
-        QCOMPARE(shown().value(0), QStringLiteral("0 h. e 16 min."));
-        QVERIFY(f.dialogs.Errors().isEmpty());
+        QVERIFY2(during.isNull(), "the summary is created anew at the end of a connection");
+        QCOMPARE(shown(), (QStringList{QStringLiteral("0 h. e 16 min."), QStringLiteral("R$ 0,44")}));
+        QVERIFY(dialogs.Errors().isEmpty());
     }
 
     void windowLook_data()
@@ -453,7 +428,7 @@ private Q_SLOTS:
         SummaryFixture f;
         // A detail colour is set, and the summary does not take it.
         f.EditConfig([](TDM& dm) { dm.cdsConfigDetailColor->SetAsInteger(0x00FF00); });
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         QVERIFY(QTest::qWaitForWindowExposed(summary.form));
 
@@ -478,6 +453,8 @@ private Q_SLOTS:
         QCOMPARE(summary->palette().color(QPalette::Window), QColor(Qt::white));
         QVERIFY(summary->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(summary->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // A tool window: no taskbar button.
+        QCOMPARE(summary->windowType(), Qt::Tool);
         QVERIFY(summary->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!summary->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!summary->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -490,7 +467,7 @@ private Q_SLOTS:
     void closingDestroysTheWindow()
     {
         SummaryFixture f;
-        Summary summary(*f.engine);
+        Summary summary(f.engine);
         summary->show();
         QVERIFY(summary->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

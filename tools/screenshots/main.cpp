@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
+#include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "core/Format.h"
 #include "data/uDM.h"
@@ -102,8 +103,10 @@ int main(int argc, char** argv)
     TEngine engine(dm, fake.Get(), folder.path());
     TWindowHub windows(engine);
     engine.SetWindows(&windows);
-    engine.NetDetect1->SetEnabled(false);
-    engine.TrayIcon->SetVisible(false);
+    // The connection below is driven poll by poll.
+    TNetDetect* detector = engine.findChild<TNetDetect*>(QStringLiteral("NetDetect1"));
+    detector->SetEnabled(false);
+    engine.Tray().SetVisible(false);
 
     bool ok = true;
     windows.ShowMainWindow();
@@ -131,10 +134,10 @@ int main(int argc, char** argv)
 
     // A connection of 47 minutes, still up: the summary the tray opens.
     fake.Connectivity().SetFlags(platform::ConnectionModem);
-    engine.NetDetect1->Poll();
+    detector->Poll();
     for (int i = 0; i < 47 * 60; ++i) {
         fake.Clock().AdvanceSeconds(1);
-        engine.NetDetect1->Poll();
+        detector->Poll();
     }
     windows.ShowSummary();
     ok &= Save(Grab(windows.Summary()), out + QStringLiteral("/resumo.png"));

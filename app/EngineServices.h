@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/DateTime.h"
+#include "data/Table.h"
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class TDM;
+
+// What the windows may ask of the engine: the counterpart of IEngineWindows
+// (engine → windows). The engine implements it; windows and their tests use
+// only this, never the engine's members.
+class IEngineServices {
+public:
+    virtual ~IEngineServices() = default;
+
+    // The program's data module and the time of day by the platform's clock.
+    virtual TDM& DM() const = 0;
+    virtual TDateTime Now() const = 0;
+
+    // A connection is up, as the connection detector sees it (a simulated
+    // connection does not count).
+    virtual bool Connected() const = 0;
+    // The access record of the current connection; 0 between connections.
+    virtual TBookmark ConnectionRecord() const = 0;
+
+    // The help page, and opening it in the browser, at a section when
+    // `anchor` names one.
+    virtual QString HelpFile() const = 0;
+    virtual void ShowHelp(const QString& anchor = QString()) = 0;
+
+    // The shutdown command: asks, checks the security password when the
+    // settings want it, and ends the program.
+    virtual void Desativar1Click() = 0;
+
+    // Editing controls are switched off while a connection is up. A window
+    // registers the switch of its controls (dropped when the window goes) and
+    // reads the current state when it opens.
+    virtual void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) = 0;
+    virtual bool EditingControlsEnabled() const = 0;
+};

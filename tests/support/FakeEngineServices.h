@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/EngineServices.h"
+#include "platform/Platform.h"
+
+#include <QStringList>
+
+// The engine as a window sees it, set up by the test: the data module and
+// clock it is given, a connection up or not, the connection's record, and a
+// log of the commands the window gave.
+class FakeEngineServices final : public IEngineServices {
+public:
+    FakeEngineServices(TDM& dm, platform::IClock& clock) : m_dm(dm), m_clock(clock) {}
+
+    bool connected = false;
+    TBookmark connectionRecord = 0;
+    QString helpFile = QStringLiteral("/usr/share/doc/pulsim/Pulsim.html");
+    bool editingEnabled = true;
+    QStringList calls;
+
+    TDM& DM() const override { return m_dm; }
+    TDateTime Now() const override { return m_clock.Now(); }
+    bool Connected() const override { return connected; }
+    TBookmark ConnectionRecord() const override { return connectionRecord; }
+    QString HelpFile() const override { return helpFile; }
+    void ShowHelp(const QString& anchor) override { calls << QStringLiteral("ShowHelp ") + anchor; }
+    void Desativar1Click() override { calls << QStringLiteral("Desativar1Click"); }
+    void RegisterEditingControls(QObject*, std::function<void(bool)>) override
+    {
+        calls << QStringLiteral("RegisterEditingControls");
+    }
+    bool EditingControlsEnabled() const override { return editingEnabled; }
+
+private:
+    TDM& m_dm;
+    platform::IClock& m_clock;
+};

@@ -1,0 +1,108 @@
+#include "ui/WindowHub.h"
+
+#include "core/Format.h"
+#include "data/uDM.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/FakeEngineServices.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// The hub over the engine as the windows see it, on the fake clock.
+class HubFixture : public ProgramFolderFixture {
+public:
+    DialogRecorder dialogs;
+    platform::FakePlatform fake;
+    FakeEngineServices engine{dm, fake.Clock()};
+    TWindowHub hub{engine};
+
+    HubFixture()
+    {
+        SetFormatSettings(TFormatSettings::Brazilian());
+        fake.Clock().SetNow(EncodeDateTime(2005, 3, 15, 10, 0, 0));
+    }
+
+    QString SummaryCost() const { return hub.Summary()->findChild<QLabel*>(QStringLiteral("lblCusto"))->text(); }
+};
+
+} // namespace
+
+class TestWindowHub final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void mainWindowIsOneAndComesBack()
+    {
+        HubFixture f;
+        QVERIFY(!f.hub.MainWindow());
+        f.hub.ShowMainWindow();
+        const QPointer<TfrmPrincipal> first = f.hub.MainWindow();
+        QVERIFY(first);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        f.hub.ShowMainWindow();
+        QCOMPARE(f.hub.MainWindow(), first.data());
+
+        // A second start or the tray brings a minimised window back.
+        first->showMinimized();
+        QVERIFY(first->isMinimized());
+        f.hub.ShowMainWindow();
+        QVERIFY(!first->isMinimized());
+        QVERIFY(first->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(first));
+
+        // Closed, it is gone; the next request opens a new one.
+        QVERIFY(first->close());
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!f.hub.MainWindow());
+        f.hub.ShowMainWindow();
+        QVERIFY(f.hub.MainWindow());
+    }
+
+    void summaryIsCreatedShownRefreshedAndClosed()
+    {
+        HubFixture f;
+        f.engine.connectionRecord =
+            f.AddAccess(QStringLiteral("joao"), EncodeDateTime(2005, 3, 15, 9, 0, 0), EncodeDateTime(2005, 3, 15, 9, 1, 0),
+                        0.11);
+        QVERIFY(!f.hub.SummaryExists());
+        QVERIFY(!f.hub.SummaryVisible());
+        f.hub.RefreshSummary(); // nothing to refresh
+        QVERIFY(!f.hub.SummaryExists());
+
+        f.hub.ShowSummary();
+        QVERIFY(f.hub.SummaryExists());
+        QVERIFY(f.hub.SummaryVisible());
+        const QPointer<TfrmResumo> summary = f.hub.Summary();
+        QCOMPARE(f.SummaryCost(), QStringLiteral("R$ 0,11"));
+        f.hub.ShowSummary();
+        QCOMPARE(f.hub.Summary(), summary.data());
+
+        f.dm.cdsAcessos->GotoBookmark(f.engine.connectionRecord);
+        f.dm.cdsAcessos->Edit();
+        f.dm.cdsAcessosCusto->SetAsFloat(0.22);
+        f.dm.cdsAcessos->Post();
+        f.hub.RefreshSummary();
+        QCOMPARE(f.SummaryCost(), QStringLiteral("R$ 0,22"));
+
+        // Closing destroys it at once: the next summary is a new window.
+        f.hub.CloseSummary();
+        QVERIFY(summary.isNull());
+        QVERIFY(!f.hub.SummaryExists());
+        QVERIFY(!f.hub.SummaryVisible());
+    }
+
+    void windowsOfLaterVersionsCannotBeShown()
+    {
+        HubFixture f;
+        QVERIFY(!f.hub.CanShowScheduleWindow());
+        QVERIFY(!f.hub.CanShowTariffUpdateWindow());
+    }
+};
+
+QTEST_MAIN(TestWindowHub)
+#include "tst_windowhub.moc"
