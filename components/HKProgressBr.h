@@ -56,7 +56,9 @@ void SetProgressWindowFactory(TProgressWindowFactory factory);
 // own, so runs may overlap. The job's errors end its thread quietly; the
 // finishing step (closing the window, OnEnd) still runs, on the main thread,
 // after the job returned. The job reaches shared state only through
-// Synchronize. The component does not outlive its runs: its destructor waits
+// Synchronize. Its thread runs no event loop: blocking calls with time-outs
+// (QTcpSocket's waitFor... functions) work there, timers and queued signals
+// do not. The component does not outlive its runs: its destructor waits
 // for every running job (each bounded by its own network time-outs), dropping
 // the steps they hand over meanwhile, so no thread is left behind at the end
 // of the program and none touches what is being destroyed.

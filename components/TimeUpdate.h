@@ -12,7 +12,7 @@
 #include <optional>
 
 // Sets the computer's clock from public time servers over the Daytime
-// protocol (TCP, one line such as "60310 24-01-05 13:45:07 00 0 0 291.7 UTC(NIST) *").
+// protocol (TCP, one line such as "60314 24-01-05 13:45:07 00 0 0 291.7 UTC(NIST) *").
 // It works through its list of servers until one answers or TryNumber
 // attempts are used up, and reports through its events. UpdateNow blocks the
 // calling thread on the network, every attempt at most TimeOut milliseconds,
