@@ -18,6 +18,10 @@ if(PULSIM_TSAN)
     target_link_options(pulsim_common_cfg INTERFACE -fsanitize=thread)
 endif()
 
+# Tests that run worker threads carry the label "threads"; this target builds
+# just them, for the ThreadSanitizer run.
+add_custom_target(pulsim_threaded_tests)
+
 # pulsim_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # One test executable per test file, run offscreen with the locale fixed so
 # results never depend on the machine the suite runs on.
@@ -28,6 +32,9 @@ function(pulsim_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
+    endif()
+    if("threads" IN_LIST ARG_LABELS)
+        add_dependencies(pulsim_threaded_tests ${name})
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}

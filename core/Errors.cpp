@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 
+#include "core/ThreadSteps.h"
 #include "core/UserDialogs.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ void ShowErrorLater(const QString& text)
         return;
     }
     if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [text] { ShowErrorLater(text); }, Qt::QueuedConnection);
+        PostToMainThread([text] { ShowErrorLater(text); });
         return;
     }
     if (WaitingTexts().contains(text))

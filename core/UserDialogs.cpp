@@ -1,8 +1,6 @@
 #include "core/UserDialogs.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
+#include "core/ThreadSteps.h"
 
 namespace {
 
@@ -35,13 +33,8 @@ void SetUserDialogs(TUserDialogs* dialogs)
 
 void NotifyUser(const QString& text)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
-        // Notices touch the tray icon and windows, which live on the main thread.
-        QMetaObject::invokeMethod(app, [text] { UserDialogs().NotifyUser(text); }, Qt::QueuedConnection);
-        return;
-    }
-    UserDialogs().NotifyUser(text);
+    // Notices touch the tray icon and windows, which live on the main thread.
+    PostToMainThread([text] { UserDialogs().NotifyUser(text); });
 }
 
 void ShowInfo(const QString& text)

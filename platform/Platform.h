@@ -4,6 +4,8 @@
 // it never depends on how a platform answers; platform/linux holds the real
 // implementations and platform/fake the scriptable doubles that tests drive.
 
+#include "platform/Icmp.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,6 +93,7 @@ struct Platform {
     IRegistry* registry = nullptr;
     IDialUpService* dialUp = nullptr;
     ISerialPorts* serialPorts = nullptr;
+    IIcmp* icmp = nullptr;
 };
 
 } // namespace platform

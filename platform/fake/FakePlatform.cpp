@@ -4,7 +4,7 @@ namespace platform {
 
 Platform FakePlatform::Get()
 {
-    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp, &m_serialPorts};
+    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp, &m_serialPorts, &m_icmp};
 }
 
 } // namespace platform

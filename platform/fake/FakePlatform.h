@@ -4,6 +4,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeConnectivity.h"
 #include "platform/fake/FakeDialUp.h"
+#include "platform/fake/FakeIcmp.h"
 #include "platform/fake/FakeRegistry.h"
 #include "platform/fake/FakeSerialPorts.h"
 #include "platform/fake/FakeSystemInfo.h"
@@ -26,6 +27,7 @@ public:
     FakeRegistry& Registry() { return m_registry; }
     FakeDialUpService& DialUp() { return m_dialUp; }
     FakeSerialPorts& SerialPorts() { return m_serialPorts; }
+    FakeIcmp& Icmp() { return m_icmp; }
 
 private:
     FakeConnectivity m_connectivity;
@@ -34,6 +36,7 @@ private:
     FakeRegistry m_registry;
     FakeDialUpService m_dialUp;
     FakeSerialPorts m_serialPorts;
+    FakeIcmp m_icmp;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxConnectivity.h"
 #include "platform/linux/LinuxDialUp.h"
 #include "platform/linux/LinuxSerialPorts.h"
+#include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ public:
     FileRegistry& Registry() { return m_registry; }
     LinuxDialUpService& DialUp() { return m_dialUp; }
     LinuxSerialPorts& SerialPorts() { return m_serialPorts; }
+    LinuxIcmp& Icmp() { return m_icmp; }
 
 private:
     LinuxConnectivity m_connectivity;
@@ -39,6 +41,7 @@ private:
     FileRegistry m_registry;
     LinuxDialUpService m_dialUp;
     LinuxSerialPorts m_serialPorts;
+    LinuxIcmp m_icmp;
 };
 
 } // namespace platform

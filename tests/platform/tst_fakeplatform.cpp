@@ -35,6 +35,7 @@ private Q_SLOTS:
     void clockStepsAddUpExactly();
     void settingTheClock();
     void failingRegistryWritesChangeNothing();
+    void echoAnswersFollowTheScript();
 };
 
 void TestFakePlatform::queuedAnswersComeFirstThenTheSteadyState()
@@ -161,6 +162,40 @@ void TestFakePlatform::failingRegistryWritesChangeNothing()
     QVERIFY(!registry.ReadValue(IRegistry::Root::CurrentUser, key, "B").has_value());
     QVERIFY(!registry.KeyExists(IRegistry::Root::CurrentUser, "\\Software\\Nova"));
     QCOMPARE(fake.Registry().WriteCount(), 1);
+}
+
+void TestFakePlatform::echoAnswersFollowTheScript()
+{
+    FakePlatform fake;
+    IIcmp& icmp = *fake.Get().icmp;
+    fake.Icmp().SetStatus(0x7F000001, icmpstatus::Success);
+    fake.Icmp().SetStatus(0x0A000001, icmpstatus::DestHostUnreachable);
+
+    const IIcmp::Handle handle = icmp.CreateHandle();
+    QVERIFY(handle != IIcmp::InvalidHandle);
+    const IcmpEchoReply reply = icmp.SendEcho(handle, 0x7F000001, "Pulsim", 2000);
+    QCOMPARE(reply.Status, icmpstatus::Success);
+    QCOMPARE(reply.Address, 0x7F000001u);
+    QCOMPARE(icmp.SendEcho(handle, 0x0A000001, "x", 10).Status, icmpstatus::DestHostUnreachable);
+    // Nothing scripted: no reply in time.
+    QCOMPARE(icmp.SendEcho(handle, 0x0A000002, "x", 10).Status, icmpstatus::ReqTimedOut);
+    fake.Icmp().ThrowOnSend("falha simulada");
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, icmp.SendEcho(handle, 0x7F000001, "x", 10));
+    QCOMPARE(icmp.SendEcho(handle, 0x7F000001, "x", 10).Status, icmpstatus::Success); // only the next one throws
+    QCOMPARE(fake.Icmp().Requests().size(), std::size_t(5));
+    QCOMPARE(fake.Icmp().Requests().front().payload, std::string("Pulsim"));
+    QCOMPARE(fake.Icmp().Requests().front().timeoutMs, 2000u);
+    QCOMPARE(fake.Icmp().OpenHandles(), 1);
+    icmp.CloseHandle(handle);
+    QCOMPARE(fake.Icmp().OpenHandles(), 0);
+    icmp.CloseHandle(handle);
+    QCOMPARE(fake.Icmp().BadCloses(), 1);
+    // A send on a handle that is not open is a fault of the code under test.
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, icmp.SendEcho(handle, 0x7F000001, "x", 10));
+
+    fake.Icmp().RefuseHandles(true);
+    QCOMPARE(icmp.CreateHandle(), IIcmp::InvalidHandle);
+    QCOMPARE(fake.Icmp().HandlesCreated(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFakePlatform)

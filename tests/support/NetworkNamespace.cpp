@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include <thread>
+
 #include <unistd.h>
 
 namespace e2e {
@@ -72,6 +74,32 @@ QProcess* NetworkNamespace::Start(const QStringList& command)
 bool NetworkNamespace::MakeEveryAddressLocal() const
 {
     return RunCommand({"ip", "-n", m_name, "route", "add", "local", "0.0.0.0/0", "dev", "lo"});
+}
+
+bool NetworkNamespace::Sysctl(const QString& name, const QString& value) const
+{
+    QString path = name;
+    path.replace(QLatin1Char('.'), QLatin1Char('/'));
+    return Run({"sh", "-c", "printf '%s\\n' \"$1\" > \"/proc/sys/$0\"", path, value});
+}
+
+bool NetworkNamespace::AddSilentLink(const QString& device, const QString& cidr) const
+{
+    return RunCommand({"ip", "-n", m_name, "tuntap", "add", "dev", device, "mode", "tun"}) &&
+           RunCommand({"ip", "-n", m_name, "addr", "add", cidr, "dev", device}) &&
+           RunCommand({"ip", "-n", m_name, "link", "set", device, "up"});
+}
+
+bool NetworkNamespace::RunInside(const std::function<void()>& work) const
+{
+    bool entered = false;
+    std::thread worker([&] {
+        entered = EnterNetworkNamespace(m_name);
+        if (entered)
+            work();
+    });
+    worker.join();
+    return entered;
 }
 
 bool NetworkNamespace::LineUp(const QString& interface, const QStringList& holderOptions)

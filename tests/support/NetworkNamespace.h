@@ -5,10 +5,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 namespace e2e {
+
+// Moves the calling thread into the named network namespace (made with
+// `ip netns add`): the sockets it opens from then on belong there.
+inline bool EnterNetworkNamespace(const QString& name)
+{
+    const int fd = ::open(qPrintable(QStringLiteral("/run/netns/") + name), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool entered = ::setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    return entered;
+}
 
 // Runs a command to its end (10 s at most); true when it exited with 0.
 // `output` receives its standard output and error.
@@ -44,6 +61,19 @@ public:
     // 0.0.0.0 stand in for servers anywhere (time servers, the update
     // server) while nothing leaves the machine.
     bool MakeEveryAddressLocal() const;
+
+    // Sets a sysctl of the namespace ("net.ipv4.ping_group_range", "0 2147483647"),
+    // written straight into /proc/sys as the namespace sees it.
+    bool Sysctl(const QString& name, const QString& value) const;
+
+    // Adds a link where everything sent vanishes (a tun device nobody reads)
+    // with the address `cidr` ("10.99.0.1/24"): the other addresses of that
+    // network never answer.
+    bool AddSilentLink(const QString& device, const QString& cidr) const;
+
+    // Runs `work` on a thread of its own inside the namespace and waits for
+    // it; false when the thread could not enter.
+    bool RunInside(const std::function<void()>& work) const;
 
     // Brings a point-to-point line up with an IPv4 address, as pppd does
     // (default name ppp0), and waits until it is up. `holderOptions` go to

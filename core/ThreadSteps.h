@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QEvent>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <semaphore>
+
+class QObject;
+
+// Steps handed from a worker thread to an object of another thread (in this
+// program: to the main thread, the only one that touches tables, timers,
+// windows and notices). A step travels as an event; the event publishes its
+// contents with release/acquire atomics and the waiting side waits on a
+// semaphore, so ThreadSanitizer sees the same order that Qt's event queue
+// guarantees (Qt's own queue and semaphores are outside its view, and their
+// hand-offs would be reported as races).
+
+// What the sender of a step waits for.
+struct TStepOutcome {
+    std::binary_semaphore done{0}; // released once the step ran or was dropped
+    bool ran = false;
+    std::exception_ptr error; // what the step threw, for the sender to rethrow
+};
+
+// The event carrying one step. The receiving object's event() calls Deliver;
+// an event deleted undelivered (its receiver went away, or dropped its pending
+// events) counts as dropped.
+class TThreadStep final : public QEvent {
+public:
+    static QEvent::Type EventType();
+
+    TThreadStep(std::function<void()> step, std::shared_ptr<TStepOutcome> outcome);
+    ~TThreadStep() override;
+    TThreadStep(const TThreadStep&) = delete;
+    TThreadStep& operator=(const TThreadStep&) = delete;
+
+    // On the receiver's thread: runs the step (or drops it when `run` is
+    // false) and releases the sender. An error the step throws goes back to a
+    // waiting sender; with nobody waiting it is shown like any other.
+    void Deliver(bool run);
+
+private:
+    void Finish();
+
+    std::function<void()> m_step;
+    std::shared_ptr<TStepOutcome> m_outcome;
+    bool m_delivered = false;
+    std::atomic<bool> m_published{false};
+};
+
+// Queues `step` to the main thread and returns at once; on the main thread, or
+// before the application object exists, it runs at once.
+void PostToMainThread(std::function<void()> step);
+
+// Runs `step` on the thread of `receiver`, whose event() hands TThreadStep
+// events to Deliver, and waits until it ran; on that thread it runs at once.
+// Answers false when the step was dropped instead; an error the step threw is
+// rethrown here.
+bool SendStep(QObject& receiver, std::function<void()> step);
