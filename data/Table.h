@@ -232,6 +232,7 @@ private:
     void ValidateRecord() const;
     void Calculate(Record& record);
     bool Accepts(Record& record);
+    int IndexPosition(const QString& name) const; // -1 when there is no such index
     void ApplyIndex();
     bool Less(const Record* a, const Record* b) const;
     void SortAll();

@@ -23,9 +23,9 @@
 // the shortest form that reads back to the same double.
 namespace TableFile {
 
-// `text` cut to its first `size` UTF-16 characters (no cut when size is 0); a
-// surrogate pair is never split, so the cut may be one character shorter.
-QString CutToSize(const QString& text, int size);
+// The format's marker and version, the file's first two members.
+inline constexpr char FormatMarker[] = "Pulsim.Table";
+inline constexpr int FormatVersion = 1;
 
 // What a table hands to the writer: its stored fields (the data fields, in
 // order, each with the index of its value in a record), the stored indexes
