@@ -1,6 +1,7 @@
 // TTable: its fields, opening, closing and saving its file, calculated fields,
 // and what its views are told when.
 
+#include "core/SafeFile.h"
 #include "data/FieldValue.h"
 #include "data/TableFile.h"
 #include "data/TableRecord.h"
@@ -219,7 +220,10 @@ void TTable::SaveToFile()
     rows.reserve(m_records.size());
     for (const auto& record : m_records)
         rows.push_back(&record->Values);
-    TableFile::WriteAtomically(m_name, m_fileName, TableFile::Encode(header, rows));
+    const std::string bytes = TableFile::Encode(header, rows);
+    const QString reason = SafeFile::Write(m_fileName, bytes);
+    if (!reason.isEmpty())
+        throw EInOutError(QStringLiteral("%1: não foi possível gravar o arquivo \"%2\" (%3)").arg(m_name, m_fileName, reason));
     m_changesPending = false;
 }
 

@@ -56,16 +56,4 @@ struct TDecoded {
 //   "<table>: Type mismatch for field 'X', expecting: A actual: B".
 TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector<TFieldDef>& fields);
 
-// Replaces `fileName` with `bytes` so that a crash at any instant leaves either
-// the old or the new complete file under that name: the bytes go to a fresh
-// temporary file in the same folder, are flushed to the disk, and the temporary
-// file is renamed over the old one. Throws EInOutError naming the table, the
-// file and the reason; the old file is then untouched and no temporary file is
-// left behind.
-void WriteAtomically(const QString& table, const QString& fileName, const std::string& bytes);
-
-// The prefix of the temporary files WriteAtomically creates for `fileName`
-// (they sit in the same folder and never carry the file's own name).
-QString TemporaryPrefix(const QString& fileName);
-
 } // namespace TableFile

@@ -2,6 +2,7 @@
 
 #include "app/Artwork.h"
 #include "core/Format.h"
+#include "core/SafeFile.h"
 #include "data/uDM.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -483,17 +483,8 @@ bool TAccessReport::Print(QPrinter& printer, int currentPage, QString* error) co
 
 bool TAccessReport::SaveToPdf(const QString& fileName, QString* error) const
 {
-    if (fileName.isEmpty()) {
-        SetError(error, SaveFailure(fileName, QStringLiteral("nenhum nome de arquivo foi informado")));
-        return false;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetError(error, SaveFailure(fileName, file.errorString()));
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
+    const QString reason = SafeFile::Write(fileName, [this](QIODevice& out) {
+        QPdfWriter writer(&out);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         // One device pixel per layout unit: the pages go out at their real size.
         writer.setResolution(int(UnitsPerInch));
@@ -501,25 +492,19 @@ bool TAccessReport::SaveToPdf(const QString& fileName, QString* error) const
         writer.setCreator(QStringLiteral("Pulsim"));
 
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
-            SetError(error, SaveFailure(fileName, QStringLiteral("o documento PDF não pôde ser iniciado")));
-            return false;
-        }
+        if (!painter.begin(&writer))
+            return QStringLiteral("o documento PDF não pôde ser iniciado");
         const QRectF paper(0, 0, PageWidth, PageHeight);
         for (int i = 0; i < PageCount(); ++i) {
-            if (i > 0 && !writer.newPage()) {
-                painter.end();
-                file.cancelWriting();
-                SetError(error, SaveFailure(fileName, file.errorString()));
-                return false;
-            }
+            if (i > 0 && !writer.newPage())
+                return QStringLiteral("uma nova página não pôde ser iniciada");
             PaintPage(painter, i, paper, paper);
         }
         painter.end();
-    }
-    if (!file.commit()) {
-        SetError(error, SaveFailure(fileName, file.errorString()));
+        return QString();
+    });
+    if (!reason.isEmpty()) {
+        SetError(error, SaveFailure(fileName, reason));
         return false;
     }
     return true;

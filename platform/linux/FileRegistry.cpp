@@ -1,5 +1,6 @@
 #include "platform/linux/FileRegistry.h"
 
+#include "core/SafeFile.h"
 #include "platform/RegistryKeys.h"
 
 #include <QByteArray>
@@ -14,10 +15,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,7 +43,7 @@ constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
 std::string Describe(int error)
 {
-    return std::strerror(error);
+    return SafeFile::ReasonText(error).toStdString();
 }
 
 std::string Quoted(const QString& path)
@@ -58,21 +57,6 @@ std::string Quoted(const QString& path)
 long long Nanoseconds(const timespec& t)
 {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 // Creates the missing folders of `dir`, each private to the user whatever the
@@ -327,69 +311,41 @@ void FileRegistry::Refresh()
     m_haveSignature = true;
 }
 
-bool FileRegistry::WriteFile(int dirFd, bool locked, const QByteArray& bytes, std::string& error)
+bool FileRegistry::WriteFile(bool locked, const QByteArray& bytes, std::string& error)
 {
-    const QFileInfo info(m_path);
-    const QString dir = info.absolutePath();
-    const QByteArray fileName = QFile::encodeName(info.fileName());
-    const QByteArray tempPrefix = "." + fileName + ".tmp-";
-
-    // Under the lock any temporary file left is one whose writer died;
-    // without it, it may be another writer's file in the making.
-    if (const int scanFd = locked ? ::dup(dirFd) : -1; scanFd >= 0) {
-        if (DIR* listing = ::fdopendir(scanFd)) {
-            while (const dirent* entry = ::readdir(listing)) {
-                if (std::strncmp(entry->d_name, tempPrefix.constData(), std::size_t(tempPrefix.size())) == 0)
-                    ::unlinkat(dirFd, entry->d_name, 0);
-            }
-            ::closedir(listing);
-        } else {
-            ::close(scanFd);
-        }
-    }
-
-    QByteArray tempPath = QFile::encodeName(dir) + "/" + tempPrefix + "XXXXXX";
-    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "Não foi possível gravar as configurações em " + Quoted(m_path) + ": " + Describe(errno) + ".";
-        return false;
-    }
-    auto fail = [&](int code) {
-        ::unlink(tempPath.constData());
-        error = "Não foi possível gravar as configurações em " + Quoted(m_path) + ": " + Describe(code) + ".";
-        return false;
-    };
-    if (::fchmod(fd, 0600) != 0 || !WriteAll(fd, bytes.constData(), std::size_t(bytes.size())) || ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(code);
-    }
-    if (::close(fd) != 0)
-        return fail(errno);
-
     const QByteArray target = QFile::encodeName(m_path);
     if (m_state == FileState::Corrupt) {
         // Keep the file we could not understand: it is the only copy of
-        // whatever it held. Never over an earlier such copy.
+        // whatever it held. Never over an earlier such copy. Should the write
+        // below fail, the name is free and reads as empty, as the damaged
+        // file did.
         QByteArray aside = target + ".corrompido";
         struct stat st {};
         for (int n = 2; ::lstat(aside.constData(), &st) == 0; ++n) {
-            if (n > 1000)
-                return fail(EEXIST);
+            if (n > 1000) {
+                error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": "
+                        + Describe(EEXIST) + ".";
+                return false;
+            }
             aside = target + ".corrompido." + QByteArray::number(n);
         }
         if (::rename(target.constData(), aside.constData()) != 0 && errno != ENOENT) {
-            const int code = errno;
-            ::unlink(tempPath.constData());
             error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": "
-                    + Describe(code) + ".";
+                    + Describe(errno) + ".";
             return false;
         }
     }
-    if (::rename(tempPath.constData(), target.constData()) != 0)
-        return fail(errno);
-    // The rename is only durable once the folder itself is on disk.
-    ::fsync(dirFd);
+    // Settings are the user's own business: the file is private whatever the
+    // umask. Under the lock any temporary file left is one whose writer died;
+    // without it, it may be another writer's file in the making.
+    SafeFile::TOptions options;
+    options.Permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    options.SweepLeftovers = locked;
+    const QString reason = SafeFile::Write(m_path, bytes, options);
+    if (!reason.isEmpty()) {
+        error = "Não foi possível gravar as configurações em " + Quoted(m_path) + ": " + reason.toStdString() + ".";
+        return false;
+    }
     return true;
 }
 
@@ -427,7 +383,7 @@ bool FileRegistry::Mutate(const std::function<bool(Tree&)>& change, std::string&
     if (!change(updated))
         return true;
     std::string writeError;
-    if (!WriteFile(dirFd, lock.Held(), SerializeTree(updated), writeError))
+    if (!WriteFile(lock.Held(), SerializeTree(updated), writeError))
         return failed(writeError);
 
     m_tree = std::move(updated);

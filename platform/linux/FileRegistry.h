@@ -22,10 +22,10 @@ namespace platform {
 // Values keep their type (bool, 64-bit integer, text).
 //
 // The file and any folder created for it are private to the user (0600/0700).
-// Every change rewrites the whole file atomically (temporary file, fsync,
-// rename, fsync of the folder) under a lock on the folder, so a crash leaves
-// the old or the new file and two processes of the same user do not lose each
-// other's changes. The file is read again whenever it changed on disk.
+// Every change rewrites the whole file through the program's safe writer
+// (core/SafeFile) under a lock on the folder, so a crash leaves the old or the
+// new file and two processes of the same user do not lose each other's
+// changes. The file is read again whenever it changed on disk.
 //
 // A file that cannot be understood reads as empty and is never overwritten:
 // the first change moves it aside to "registro.json.corrompido" and starts a
@@ -80,7 +80,7 @@ private:
     bool Mutate(const std::function<bool(Tree&)>& change, std::string& error);
     // Writes `bytes` as the new file; `locked` tells whether this process holds
     // the folder lock (and so may clear temporary files of dead writers).
-    bool WriteFile(int dirFd, bool locked, const QByteArray& bytes, std::string& error);
+    bool WriteFile(bool locked, const QByteArray& bytes, std::string& error);
 
     QString m_path;
     Tree m_tree;

@@ -5,8 +5,8 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "data/Table.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TableChecks.h"
-#include "data/TableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -650,21 +650,6 @@ namespace {
 
 enum class SaveFailure { ReadOnlyFolder, FileSizeLimit, FolderIsAFile, TargetIsAFolder };
 
-// Ignoring SIGXFSZ turns a write past the file-size limit into an EFBIG error
-// instead of killing the process.
-struct FileSizeLimit {
-    rlimit Saved{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        rlimit limited = Saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(SaveFailure)
@@ -778,7 +763,8 @@ void TstTableFile::saveKilledAtRandomMoments()
         table->Close();
     }
 
-    const QString tempPrefix = TableFile::TemporaryPrefix(fileName);
+    // A temporary file takes the table file's name and a suffix.
+    const QString tempPrefix = QStringLiteral("Acessos.cds.");
     QRandomGenerator random(4711);
     int lastGeneration = 0;
     constexpr int Rounds = 30;

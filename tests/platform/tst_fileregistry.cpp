@@ -1,4 +1,5 @@
 #include "platform/linux/FileRegistry.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,15 +396,11 @@ void TestFileRegistry::failedWriteKeepsTheOldFile()
     const QByteArray before = fixture.Contents();
 
     // A file-size limit makes the write fail even for root, as a full disk would.
-    rlimit old{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = registry.WriteValue(Root::CurrentUser, Key, "B", Value(std::string(100000, 'x')), error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit limit(4096);
+        written = registry.WriteValue(Root::CurrentUser, Key, "B", Value(std::string(100000, 'x')), error);
+    }
 
     QVERIFY(!written);
     QVERIFY2(QString::fromStdString(error).startsWith("Não foi possível gravar"), error.c_str());

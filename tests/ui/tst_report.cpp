@@ -658,15 +658,19 @@ void TstReport::savesAnA4Pdf()
 void TstReport::saveFailureIsReported_data()
 {
     QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("detail");
 
-    QTest::addRow("missing folder") << QStringLiteral("nao-existe/relatorio.pdf");
-    QTest::addRow("folder is a file") << QStringLiteral("arquivo.txt/relatorio.pdf");
-    QTest::addRow("name is a folder") << QStringLiteral("pasta");
+    QTest::addRow("missing folder") << QStringLiteral("nao-existe/relatorio.pdf")
+                                    << QStringLiteral("Arquivo ou diretório inexistente");
+    QTest::addRow("folder is a file") << QStringLiteral("arquivo.txt/relatorio.pdf")
+                                      << QStringLiteral("Não é um diretório");
+    QTest::addRow("name is a folder") << QStringLiteral("pasta") << QStringLiteral("É um diretório");
 }
 
 void TstReport::saveFailureIsReported()
 {
     QFETCH(QString, relativePath);
+    QFETCH(QString, detail);
 
     ReportFixture f;
     f.AddFour();
@@ -686,6 +690,7 @@ void TstReport::saveFailureIsReported()
     QVERIFY2(infos.first().startsWith(QStringLiteral("Não foi possível salvar o relatório no arquivo \"%1\".")
                                           .arg(QDir::toNativeSeparators(path))),
              qPrintable(infos.first()));
+    QVERIFY2(infos.first().endsWith(QStringLiteral("Detalhe: ") + detail), qPrintable(infos.first()));
     QVERIFY(preview.StatusText().isEmpty());
     QVERIFY(!QFileInfo(path).isFile());
     // Nothing left behind in the folder either.
