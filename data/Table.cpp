@@ -126,16 +126,21 @@ void TTable::LoadFile()
     ClearData();
     m_records.reserve(decoded.Rows.size());
     qint64 highest = 0;
-    for (QVector<QVariant>& row : decoded.Rows) {
+    for (size_t i = 0; i < decoded.Rows.size(); ++i) {
+        QVector<QVariant>& row = decoded.Rows[i];
         auto record = std::make_unique<Record>();
         record->Id = m_nextRecordId++;
         for (const int field : autoIncFields)
             if (row.at(field).isValid())
                 highest = std::max<qint64>(highest, NumberOf(row.at(field)));
         record->Values = std::move(row);
+        if (!decoded.KeptValues.empty())
+            record->Kept = std::move(decoded.KeptValues[i]);
         m_records.push_back(std::move(record));
     }
     decoded.Rows.clear();
+    decoded.KeptValues.clear();
+    m_keptFields = std::move(decoded.Kept);
     m_nextAutoInc = std::max({decoded.AutoIncrement, highest + 1, qint64(1)});
 
     // The callbacks read the fields, so the table is open while they run; a
@@ -215,11 +220,12 @@ void TTable::SaveToFile()
     for (const TIndexDef& index : m_indexDefs)
         if (index.Stored)
             header.Indexes.push_back(&index);
+    header.Kept = &m_keptFields;
     header.AutoIncrement = m_nextAutoInc;
-    std::vector<const QVector<QVariant>*> rows;
+    std::vector<TableFile::TWriteRow> rows;
     rows.reserve(m_records.size());
     for (const auto& record : m_records)
-        rows.push_back(&record->Values);
+        rows.push_back({&record->Values, &record->Kept});
     const std::string bytes = TableFile::Encode(header, rows);
     const QString reason = SafeFile::Write(m_fileName, bytes);
     if (!reason.isEmpty())
@@ -232,6 +238,7 @@ void TTable::ClearData()
     m_view.clear();
     m_sorted.clear();
     m_records.clear();
+    m_keptFields.clear();
     m_current = nullptr;
     m_editTarget = nullptr;
     m_probe = nullptr;

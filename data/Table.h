@@ -55,6 +55,10 @@ using TBookmark = quint64;
 
 class TTable;
 
+namespace TableFile {
+struct TKeptField;
+}
+
 // A field of a table, read and written on the table's active record (the
 // current one, the edit buffer while editing, or the record a filter or
 // calculation callback is looking at).
@@ -130,8 +134,10 @@ public:
     // ---- Opening, closing, saving ----
     // Loads the whole file. A missing, unreadable or unparsable file fails with
     // "<table>: Missing data provider or data packet."; a file whose field
-    // definitions do not match the table's fails naming the field. Opening an
-    // open table does nothing.
+    // definitions do not match the table's fails naming the field. Fields of
+    // the file the table does not define are kept, and every save writes them
+    // back in their place with their values. Opening an open table does
+    // nothing.
     void Open();
     // Empty and open, with the field definitions; the file is written at the
     // next save (the first post, or closing).
@@ -269,6 +275,8 @@ private:
     std::vector<Record*> m_view;                    // the visible ones, in the active order
     quint64 m_nextRecordId = 1;                     // never reused, so old bookmarks stay invalid
     qint64 m_nextAutoInc = 1;
+    // Fields of the file the table does not define, written back at each save.
+    std::vector<TableFile::TKeptField> m_keptFields;
 
     Record* m_current = nullptr; // may be hidden by the filter after GotoBookmark
     bool m_bof = true;

@@ -14,39 +14,60 @@ namespace {
 struct FileField {
     QString Name;
     QString Type;
+    QByteArray Definition; // the definition object's text
 };
 
-// Reads one row straight into a record's values.
+// How the file's columns map onto the table: for each column, the table field
+// it fills, or (-1 there) the kept field it is.
+struct TColumnMap {
+    std::vector<int> Targets;
+    std::vector<int> KeptSlots;
+    int KeptCount = 0;
+};
+
+// Reads one row straight into a record's values, and the texts of its kept
+// fields beside them.
 class RowDecoder {
 public:
-    RowDecoder(JsonReader& reader, const std::vector<TFieldDef>& fields, std::vector<int> targets)
-        : m_reader(reader), m_fields(fields), m_targets(std::move(targets)), m_caches(m_targets.size())
+    RowDecoder(JsonReader& reader, const std::vector<TFieldDef>& fields, const TColumnMap& map)
+        : m_reader(reader), m_fields(fields), m_map(map), m_caches(map.Targets.size())
     {
     }
 
-    void Rows(std::vector<QVector<QVariant>>& rows)
+    void Rows(TDecoded& decoded)
     {
-        m_reader.Array([&] { rows.push_back(Row()); });
+        m_reader.Array([&] {
+            decoded.Rows.push_back(QVector<QVariant>(qsizetype(m_fields.size())));
+            TKeptValues* kept = nullptr;
+            if (m_map.KeptCount > 0) {
+                decoded.KeptValues.push_back(TKeptValues(m_map.KeptCount));
+                kept = &decoded.KeptValues.back();
+            }
+            Row(decoded.Rows.back(), kept);
+        });
     }
 
 private:
-    QVector<QVariant> Row()
+    void Row(QVector<QVariant>& values, TKeptValues* kept)
     {
-        QVector<QVariant> values(qsizetype(m_fields.size()));
+        const std::vector<int>& targets = m_map.Targets;
         size_t column = 0;
         m_reader.Array([&] {
-            if (column >= m_targets.size())
+            if (column >= targets.size())
                 m_reader.Corrupt();
-            const int target = m_targets[column];
-            if (target < 0)
+            const int target = targets[column];
+            if (target >= 0) {
+                if (!m_reader.Null())
+                    values[target] = Value(m_fields[size_t(target)], m_caches[column]);
+            } else if (!m_reader.Null()) {
+                const char* start = m_reader.Position();
                 m_reader.Skip();
-            else if (!m_reader.Null())
-                values[target] = Value(m_fields[size_t(target)], m_caches[column]);
+                (*kept)[m_map.KeptSlots[column]] = QByteArray(start, m_reader.Position() - start);
+            }
             ++column;
         });
-        if (column != m_targets.size())
+        if (column != targets.size())
             m_reader.Corrupt();
-        return values;
     }
 
     QVariant Value(const TFieldDef& def, JsonReader::StringCache& cache)
@@ -76,7 +97,7 @@ private:
 
     JsonReader& m_reader;
     const std::vector<TFieldDef>& m_fields;
-    std::vector<int> m_targets;
+    const TColumnMap& m_map;
     std::vector<JsonReader::StringCache> m_caches;
 };
 
@@ -90,7 +111,7 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
     bool seenFormat = false, seenVersion = false, seenTable = false, seenFields = false, seenIndexes = false,
          seenAutoInc = false, seenRows = false;
     std::vector<FileField> fileFields;
-    std::vector<int> targets; // file column -> table field index, -1 to skip
+    TColumnMap columns;
     bool mapped = false;
     const char* deferredRows = nullptr;
 
@@ -104,6 +125,7 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
     // file is known to be a table file, so another program's JSON is reported
     // as such rather than as a missing field.
     const auto map = [&] {
+        std::vector<int>& targets = columns.Targets;
         targets.assign(fileFields.size(), -1);
         for (size_t f = 0; f < fields.size(); ++f) {
             const TFieldDef& def = fields[f];
@@ -124,6 +146,17 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
                 throw EDatabaseError(QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
                                          .arg(table, def.Name, expected, fileFields[size_t(column)].Type));
             targets[size_t(column)] = int(f);
+        }
+        // The other columns are kept, each after the table field before it.
+        columns.KeptSlots.assign(fileFields.size(), -1);
+        int after = -1;
+        for (size_t c = 0; c < fileFields.size(); ++c) {
+            if (targets[c] >= 0) {
+                after = targets[c];
+                continue;
+            }
+            columns.KeptSlots[c] = columns.KeptCount++;
+            decoded.Kept.push_back(TKeptField{fileFields[c].Definition, after});
         }
         mapped = true;
     };
@@ -149,6 +182,8 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
             reader.Array([&] {
                 FileField field;
                 bool name = false, type = false;
+                reader.Peek(); // to the definition's first character
+                const char* start = reader.Position();
                 reader.Object([&](const QString& member) {
                     if (member == QLatin1String("name")) {
                         field.Name = reader.String();
@@ -166,6 +201,7 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
                 });
                 if (!name || !type || field.Name.isEmpty())
                     reader.Corrupt();
+                field.Definition = QByteArray(start, reader.Position() - start);
                 fileFields.push_back(std::move(field));
             });
         } else if (key == QLatin1String("indexes")) {
@@ -183,7 +219,7 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
             if (!mapped && readyToMap())
                 map();
             if (mapped) {
-                RowDecoder(reader, fields, targets).Rows(decoded.Rows);
+                RowDecoder(reader, fields, columns).Rows(decoded);
             } else {
                 // Fields not known yet (a hand-edited file in another order):
                 // check the syntax now, decode once the header is complete.
@@ -200,7 +236,7 @@ TDecoded Decode(const QByteArray& bytes, const QString& table, const std::vector
         map();
     if (deferredRows) {
         reader.Seek(deferredRows);
-        RowDecoder(reader, fields, targets).Rows(decoded.Rows);
+        RowDecoder(reader, fields, columns).Rows(decoded);
     }
     return decoded;
 }

@@ -41,10 +41,31 @@ void AppendValue(JsonWriter& out, TFieldType type, const QVariant& value)
 
 } // namespace
 
-std::string Encode(const TWriteHeader& header, const std::vector<const QVector<QVariant>*>& rows)
+std::string Encode(const TWriteHeader& header, const std::vector<TWriteRow>& rows)
 {
-    const size_t columns = header.Fields.size();
-    JsonWriter out(4096 + rows.size() * (columns * 14 + 4));
+    // The file's columns: the table's stored fields in order, each kept field
+    // right after the table field it followed when it was read.
+    struct Column {
+        const TFieldDef* Def = nullptr; // a table field, or
+        int ValueIndex = -1;
+        int Kept = -1; // the index of a kept field
+    };
+    const std::vector<TKeptField> none;
+    const std::vector<TKeptField>& kept = header.Kept ? *header.Kept : none;
+    std::vector<Column> columns;
+    columns.reserve(header.Fields.size() + kept.size());
+    const auto addKept = [&](int after) {
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (kept[k].After == after)
+                columns.push_back({nullptr, -1, int(k)});
+    };
+    addKept(-1);
+    for (size_t i = 0; i < header.Fields.size(); ++i) {
+        columns.push_back({header.Fields[i], header.ValueIndexes[i], -1});
+        addKept(header.ValueIndexes[i]);
+    }
+
+    JsonWriter out(4096 + rows.size() * (columns.size() * 14 + 4));
     out.Append(std::string_view("{\"format\":"));
     out.AppendString(QLatin1String(FormatMarker));
     out.Append(std::string_view(",\"version\":"));
@@ -52,9 +73,15 @@ std::string Encode(const TWriteHeader& header, const std::vector<const QVector<Q
     out.Append(std::string_view(",\"table\":"));
     out.AppendString(header.Table);
     out.Append(std::string_view(",\"fields\":["));
-    for (size_t i = 0; i < columns; ++i) {
-        const TFieldDef& def = *header.Fields[i];
-        out.Append(std::string_view(i ? ",\n{\"name\":" : "\n{\"name\":"));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        out.Append(std::string_view(i ? ",\n" : "\n"));
+        if (columns[i].Kept >= 0) {
+            const QByteArray& definition = kept[size_t(columns[i].Kept)].Definition;
+            out.Append(std::string_view(definition.constData(), size_t(definition.size())));
+            continue;
+        }
+        const TFieldDef& def = *columns[i].Def;
+        out.Append(std::string_view("{\"name\":"));
         out.AppendString(def.Name);
         out.Append(std::string_view(",\"type\":"));
         out.AppendString(FieldTypeName(def.DataType));
@@ -81,14 +108,25 @@ std::string Encode(const TWriteHeader& header, const std::vector<const QVector<Q
     out.AppendInt(header.AutoIncrement);
     out.Append(std::string_view(",\n\"rows\":["));
     bool first = true;
-    for (const QVector<QVariant>* row : rows) {
+    for (const TWriteRow& row : rows) {
         out.Append(std::string_view(first ? "\n[" : ",\n["));
         first = false;
-        const QVariant* values = row->constData();
-        for (size_t i = 0; i < columns; ++i) {
+        const QVariant* values = row.Values->constData();
+        for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 out.Append(',');
-            AppendValue(out, header.Fields[i]->DataType, values[header.ValueIndexes[i]]);
+            const Column& column = columns[i];
+            if (column.Kept < 0) {
+                AppendValue(out, column.Def->DataType, values[column.ValueIndex]);
+                continue;
+            }
+            // A record the file did not hold (appended since) has no value here.
+            if (!row.Kept || column.Kept >= row.Kept->size() || row.Kept->at(column.Kept).isEmpty()) {
+                out.Append(std::string_view("null"));
+                continue;
+            }
+            const QByteArray& raw = row.Kept->at(column.Kept);
+            out.Append(std::string_view(raw.constData(), size_t(raw.size())));
         }
         out.Append(']');
     }

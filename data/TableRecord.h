@@ -5,15 +5,19 @@
 // filter or calculation callback.
 
 #include "data/Table.h"
+#include "data/TableFile.h"
 
 #include <QVector>
 #include <QVariant>
 
 // A record: its identity (also its place in the natural order, since records
-// are only ever appended), one value per field, and where the view shows it.
+// are only ever appended), one value per field, the values of the file's
+// fields the table does not define (beside the values, so no edit touches
+// them), and where the view shows it.
 struct TTable::Record {
     quint64 Id = 0;
     QVector<QVariant> Values;
+    TableFile::TKeptValues Kept;
     int Row = -1;        // position among the visible records, -1 when hidden
     bool Visible = true; // the filter's last answer for this record
 };

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -173,6 +174,8 @@ private Q_SLOTS:
     void roundTrip();
     void fileShape();
     void openAppliesTheTablesDefinitions();
+    void fieldsTheTableDoesNotDefineAreKept_data();
+    void fieldsTheTableDoesNotDefineAreKept();
     void openErrors_data();
     void openErrors();
     void truncatedFiles();
@@ -360,8 +363,151 @@ void TstTableFile::openAppliesTheTablesDefinitions()
     table->Close();
     const QJsonObject root = QJsonDocument::fromJson(ReadAll(File())).object();
     QCOMPARE(root.value(QStringLiteral("table")).toString(), Name);
-    QCOMPARE(root.value(QStringLiteral("fields")).toArray().size(), 6);
+    // The table's six fields and the file's extra one, kept after Nome.
+    QCOMPARE(root.value(QStringLiteral("fields")).toArray().size(), 7);
     QCOMPARE(root.value(QStringLiteral("fields")).toArray().at(1).toObject().value(QStringLiteral("size")).toInt(), 10);
+    QCOMPARE(root.value(QStringLiteral("fields")).toArray().at(2).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Extra"));
+}
+
+namespace {
+
+// The definitions of MakeTable's stored fields and of two fields it does not
+// have, as a newer version or a person might write them.
+const QMap<QString, QByteArray>& Definitions()
+{
+    static const QMap<QString, QByteArray> definitions{
+        {"Codigo", R"({"name":"Codigo","type":"AutoInc","size":0,"readOnly":true,"required":false})"},
+        {"Nome", R"({"name":"Nome","type":"String","size":10,"readOnly":false,"required":true})"},
+        {"Valor", R"({"name":"Valor","type":"Float","size":0,"readOnly":false,"required":false})"},
+        {"Ativo", R"({"name":"Ativo","type":"Boolean","size":0,"readOnly":false,"required":false})"},
+        {"Qtd", R"({"name":"Qtd","type":"Smallint","size":0,"readOnly":false,"required":false})"},
+        {"Quando", R"({"name":"Quando","type":"DateTime","size":0,"readOnly":false,"required":false})"},
+        {"Obs", R"({"name":"Obs","type":"Memo","size":0,"readOnly":false,"required":false,"linhas":3})"},
+        {"Cor", R"({"name": "Cor", "type": "Color", "size": 0})"},
+    };
+    return definitions;
+}
+
+// Row `r` (1 to 3) of a file: each field's value as the file writes it.
+QByteArray CellOf(const QString& field, int r)
+{
+    if (field == QLatin1String("Codigo"))
+        return QByteArray::number(r);
+    if (field == QLatin1String("Nome"))
+        return QByteArrayList{"\"ana\"", "\"bia\"", "\"cris\""}.at(r - 1);
+    if (field == QLatin1String("Valor"))
+        return QByteArray::number(r) + ".5";
+    if (field == QLatin1String("Obs"))
+        return QByteArrayList{R"("linha\nnova, ação")", "null", R"({"a": [1, 2.50]})"}.at(r - 1);
+    if (field == QLatin1String("Cor"))
+        return QByteArrayList{"255", "-1", "1e3"}.at(r - 1);
+    return "null";
+}
+
+QByteArray FileWith(const QStringList& order, bool rowsFirst)
+{
+    QByteArrayList definitions, rows;
+    for (const QString& field : order)
+        definitions.append(Definitions().value(field));
+    for (int r = 1; r <= 3; ++r) {
+        QByteArrayList cells;
+        for (const QString& field : order)
+            cells.append(CellOf(field, r));
+        rows.append("[" + cells.join(",") + "]");
+    }
+    const QByteArray fields = "\"fields\":[" + definitions.join(",\n") + "]";
+    const QByteArray data = "\"rows\":[" + rows.join(",\n") + "]";
+    const QByteArray header = R"("format":"Pulsim.Table","version":1,"table":"cdsTeste","indexes":[],"autoIncrement":4)";
+    return "{" + header + "," + (rowsFirst ? data + "," + fields : fields + "," + data) + "}";
+}
+
+} // namespace
+
+void TstTableFile::fieldsTheTableDoesNotDefineAreKept_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("rowsFirst");
+    const QStringList known{"Codigo", "Nome", "Valor", "Ativo", "Qtd", "Quando"};
+    const auto with = [&](std::initializer_list<std::pair<int, QString>> extras) {
+        QStringList order = known;
+        for (const auto& [position, name] : extras)
+            order.insert(position, name);
+        return order;
+    };
+    QTest::addRow("between two known ones") << with({{2, "Obs"}}) << false;
+    QTest::addRow("before every known one") << with({{0, "Obs"}}) << false;
+    QTest::addRow("after the last one") << with({{6, "Obs"}}) << false;
+    QTest::addRow("two side by side") << with({{3, "Obs"}, {4, "Cor"}}) << false;
+    QTest::addRow("two apart, rows before the fields") << with({{1, "Cor"}, {4, "Obs"}}) << true;
+}
+
+void TstTableFile::fieldsTheTableDoesNotDefineAreKept()
+{
+    QFETCH(QStringList, order);
+    QFETCH(bool, rowsFirst);
+    const QByteArray original = FileWith(order, rowsFirst);
+    WriteAll(File(), original);
+
+    // Edited and saved twice, with a record appended by the program.
+    {
+        auto table = MakeTable(File());
+        table->Open();
+        QVERIFY(table->Locate(QStringLiteral("Codigo"), 2));
+        table->Edit();
+        table->FieldByName(QStringLiteral("Valor"))->SetAsFloat(9);
+        table->Post();
+        table->SaveToFile();
+        table->Close();
+    }
+    {
+        auto table = MakeTable(File());
+        table->Open();
+        QVERIFY(table->Locate(QStringLiteral("Codigo"), 3));
+        table->Edit();
+        table->FieldByName(QStringLiteral("Nome"))->SetAsString(QStringLiteral("zeca"));
+        table->Post();
+        Add(*table, QStringLiteral("novo"), 4.5);
+        table->Close();
+    }
+
+    const QByteArray saved = ReadAll(File());
+    QJsonParseError error{};
+    const QJsonObject root = QJsonDocument::fromJson(saved, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray fields = root.value(QStringLiteral("fields")).toArray();
+    QStringList names;
+    for (const QJsonValue& field : fields)
+        names.append(field.toObject().value(QStringLiteral("name")).toString());
+    QCOMPARE(names, order); // each in its place
+
+    const QJsonObject before = QJsonDocument::fromJson(original).object();
+    const QJsonArray oldRows = before.value(QStringLiteral("rows")).toArray();
+    const QJsonArray rows = root.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 4);
+    for (const QString& extra : {QStringLiteral("Obs"), QStringLiteral("Cor")}) {
+        const qsizetype column = order.indexOf(extra);
+        if (column < 0)
+            continue;
+        // Its definition as it was, members the table does not know included.
+        QCOMPARE(fields.at(column), before.value(QStringLiteral("fields")).toArray().at(column));
+        // Every row's value as it was, written as the file wrote it; null for
+        // the record the program appended.
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(rows.at(r).toArray().at(column), oldRows.at(r).toArray().at(column));
+        QVERIFY(rows.at(3).toArray().at(column).isNull());
+    }
+    if (order.contains(QStringLiteral("Obs")))
+        QVERIFY2(saved.contains(R"({"a": [1, 2.50]})"), saved.constData());
+
+    // And the table's own values as edited.
+    auto table = MakeTable(File());
+    table->Open();
+    QVERIFY(table->Locate(QStringLiteral("Codigo"), 2));
+    QCOMPARE(table->FieldByName(QStringLiteral("Valor"))->AsFloat(), 9.0);
+    QVERIFY(table->Locate(QStringLiteral("Codigo"), 3));
+    QCOMPARE(table->FieldByName(QStringLiteral("Nome"))->AsString(), QStringLiteral("zeca"));
+    QCOMPARE(table->RecordCount(), 4);
 }
 
 void TstTableFile::openErrors_data()
