@@ -146,7 +146,10 @@ void TDM::OpenTables()
     // Each table opens on its own: a damaged access log must not leave the
     // settings or the tariffs unusable.
     OpenTable(cdsAcessos, QString());
+    const bool settingsWereOpen = cdsConfig->Active();
     OpenTable(cdsConfig, DefaultsFolder + QStringLiteral("Config.cds"));
+    if (!settingsWereOpen)
+        RunGuarded([this] { SeedSettingsRow(); });
     OpenTable(cdsTarifas, DefaultsFolder + QStringLiteral("Tarifas.cds"));
     OpenTable(cdsUsuarios, QString());
 }
@@ -187,6 +190,24 @@ void TDM::OpenTable(TTable* table, const QString& defaultsResource)
         throw EInOutError(QStringLiteral("%1: não foi possível criar o arquivo \"%2\"")
                               .arg(table->Name(), QDir::toNativeSeparators(fileName)));
     });
+}
+
+void TDM::SeedSettingsRow()
+{
+    // A settings file that holds no row would have its first edit create a
+    // row of nulls: no pulse price, no minutes per pulse, no closing day. It
+    // gets the shipped settings instead, written at once.
+    if (!cdsConfig->Active() || cdsConfig->RecordCount() > 0 || !m_configDefaults->Active()
+        || m_configDefaults->RecordCount() == 0)
+        return;
+    m_configDefaults->First();
+    cdsConfig->Append();
+    for (int i = 0; i < cdsConfig->FieldCount(); ++i) {
+        TField* field = cdsConfig->Fields(i);
+        if (!field->Calculated() && !field->ReadOnly())
+            field->SetValue(m_configDefaults->Fields(i)->Value());
+    }
+    cdsConfig->Post();
 }
 
 void TDM::CloseTables()

@@ -133,6 +133,8 @@ public:
 
 private:
     void OpenTable(TTable* table, const QString& defaultsResource);
+    // Gives a settings table opened without a row the shipped one.
+    void SeedSettingsRow();
     // Adds the active record of cdsAcessos when it lies within the bounds.
     void AddToTotals(TAccessTotals& totals, TDateTime start, TDateTime end) const;
 

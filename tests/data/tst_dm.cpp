@@ -274,6 +274,36 @@ private Q_SLOTS:
         QCOMPARE(f.dm.cdsConfigDiaFechaConta->AsInteger(), 5);
     }
 
+    void settingsFileWithoutARowGetsTheShippedOne()
+    {
+        DialogRecorder dialogs;
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/Dados/Config.cds");
+        const QJsonObject shipped = QJsonDocument::fromJson(ReadFile(QStringLiteral(":/defaults/Dados/Config.cds"))).object();
+        QJsonObject empty = shipped;
+        empty.insert(QStringLiteral("rows"), QJsonArray());
+        WriteFile(path, QJsonDocument(empty).toJson());
+
+        TDM dm;
+        dm.DataModuleCreate(folder.path());
+        QCOMPARE(dialogs.Errors(), QStringList());
+        QCOMPARE(dm.cdsConfig->RecordCount(), 1);
+        QCOMPARE(dm.cdsConfigMinutosPulso->AsInteger(), 4);
+        QCOMPARE(dm.cdsConfigDiaFechaConta->AsInteger(), 20);
+        QCOMPARE(dm.cdsConfigEstadoSelecionado->AsString(), QStringLiteral("SP001"));
+        QVERIFY(!dm.cdsConfig->ChangesPending());
+        // Written at once: the file holds the shipped row.
+        QCOMPARE(ReadJson(path).value(QStringLiteral("rows")), shipped.value(QStringLiteral("rows")));
+
+        // The first edit then changes one setting and keeps the others.
+        dm.cdsConfig->Edit();
+        dm.cdsConfigDiaFechaConta->SetAsInteger(5);
+        dm.cdsConfig->Post();
+        QCOMPARE(dm.cdsConfigMinutosPulso->AsInteger(), 4);
+        QCOMPARE(dm.cdsConfigTarifaSelecionada->AsFloat(),
+                 shipped.value(QStringLiteral("rows")).toArray().at(0).toArray().at(5).toDouble());
+    }
+
     void userWithoutNameIsRefusedOnce()
     {
         DialogRecorder dialogs;
