@@ -49,16 +49,17 @@ TDateTime AllAccessesEnd()
     return EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
 }
 
-// "R$ " and the amount with two decimals, thousands grouped, and a comma
-// wherever the separators put a point, whatever the locale: 46.45 gives
-// "R$ 46,45" and 1234.5 gives "R$ 1,234,50".
+// "R$ " and the amount in the Brazilian form whatever the machine's locale:
+// two decimals after a comma, thousands grouped by points. 46.45 gives
+// "R$ 46,45" and 1234.5 gives "R$ 1.234,50".
 QString MoneyText(double value)
 {
     if (!std::isfinite(value))
         throw EConvertError(QStringLiteral("Valor inválido: %1").arg(value));
-    QString text = FormatFloat(QStringLiteral("0.00,"), value);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return QStringLiteral("R$ ") + text;
+    TFormatSettings brazilian = FormatSettings();
+    brazilian.DecimalSeparator = QLatin1Char(',');
+    brazilian.ThousandSeparator = QLatin1Char('.');
+    return QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00,"), value, brazilian);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -565,18 +566,26 @@ private Q_SLOTS:
         QTest::addColumn<double>("duracao");
         QTest::addColumn<int>("pulsos");
         QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("pointDecimals"); // the machine writes 1,234.5
         const double hour = 1.0 / 24, minute = 1.0 / 1440;
         QTest::addRow("cents") << 46.45 << 0.1 << 0.0 << 3
-                               << QStringList{"R$ 46,45", "R$ 0,10", "0 h. e 0 min.", "3 pulsos"};
+                               << QStringList{"R$ 46,45", "R$ 0,10", "0 h. e 0 min.", "3 pulsos"} << false;
         QTest::addRow("thousands") << 1234.5 << 1234567.891 << 90.0 / 86400 << 1
-                                   << QStringList{"R$ 1,234,50", "R$ 1,234,567,89", "0 h. e 2 min.", "1 pulsos"};
+                                   << QStringList{"R$ 1.234,50", "R$ 1.234.567,89", "0 h. e 2 min.", "1 pulsos"}
+                                   << false;
+        QTest::addRow("a million") << 1000000.0 << 999999.999 << 0.0 << 0
+                                   << QStringList{"R$ 1.000.000,00", "R$ 1.000.000,00", "0 h. e 0 min.", "0 pulsos"}
+                                   << false;
+        QTest::addRow("thousands on a machine with point decimals")
+            << 1234.5 << 46.45 << 0.0 << 2 << QStringList{"R$ 1.234,50", "R$ 46,45", "0 h. e 0 min.", "2 pulsos"}
+            << true;
         QTest::addRow("hours beyond a day") << 0.0 << 0.0 << 29 * hour + 45 * minute << 0
-                                            << QStringList{"R$ 0,00", "R$ 0,00", "29 h. e 46 min.", "0 pulsos"};
+                                            << QStringList{"R$ 0,00", "R$ 0,00", "29 h. e 46 min.", "0 pulsos"} << false;
         QTest::addRow("half a cent rounds up") << 0.005 << 0.0 << 0.0 << 0
-                                               << QStringList{"R$ 0,01", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"};
+                                               << QStringList{"R$ 0,01", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"} << false;
         const QStringList zeros{"R$ 0,00", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"};
-        QTest::addRow("a cost that is not a number") << qQNaN() << 1.0 << hour << 4 << zeros;
-        QTest::addRow("a duration that is not a number") << 2.0 << 1.0 << qQNaN() << 4 << zeros;
+        QTest::addRow("a cost that is not a number") << qQNaN() << 1.0 << hour << 4 << zeros << false;
+        QTest::addRow("a duration that is not a number") << 2.0 << 1.0 << qQNaN() << 4 << zeros << false;
     }
 
     void showTotals()
@@ -586,7 +595,15 @@ private Q_SLOTS:
         QFETCH(double, duracao);
         QFETCH(int, pulsos);
         QFETCH(QStringList, texts);
+        QFETCH(bool, pointDecimals);
         MainFixture f;
+        const auto brazilianAgain = qScopeGuard([] { SetFormatSettings(TFormatSettings::Brazilian()); });
+        if (pointDecimals) {
+            TFormatSettings settings = FormatSettings();
+            settings.DecimalSeparator = QLatin1Char('.');
+            settings.ThousandSeparator = QLatin1Char(',');
+            SetFormatSettings(settings);
+        }
         TfrmPrincipal& w = f.Open();
         f.dm.SomaCusto = custo;
         f.dm.SomaEconomia = economia;

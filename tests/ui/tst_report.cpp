@@ -360,7 +360,7 @@ void TstReport::summaryPrintsTheTotalsAsGiven_data()
     QTest::addColumn<TReportTotals>("totals");
 
     QTest::addRow("month") << MonthTotals();
-    QTest::addRow("all months") << TReportTotals{QStringLiteral("R$ 1,234,50"), QStringLiteral("R$ 0,00"),
+    QTest::addRow("all months") << TReportTotals{QStringLiteral("R$ 1.234,50"), QStringLiteral("R$ 0,00"),
                                                  QStringLiteral("3 pulsos"), QStringLiteral("105 h. e 2 min."),
                                                  QStringLiteral("  Todos os acessos")};
     QTest::addRow("custom period") << TReportTotals{QStringLiteral("R$ 0,35"), QStringLiteral("R$ 12,00"),
