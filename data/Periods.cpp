@@ -3,20 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-int ClosingDay(int diaFechaConta, int year, int month)
-{
-    int day = diaFechaConta <= 0 ? 20 : diaFechaConta;
-    if (month == 2 && day > 28)
-        day = 28;
-    return std::min(day, DaysInMonth(year, month));
-}
-
-TPeriod MonthPeriod(int year, int month, int diaFechaConta)
-{
-    const TDateTime closing = EncodeDate(year, month, ClosingDay(diaFechaConta, year, month));
-    return {IncMonth(closing, -1) + 1, closing + 1};
-}
-
 namespace {
 
 TDateTime ClosingOf(int year, int month, int diaFechaConta)
@@ -33,6 +19,25 @@ void StepMonth(int& year, int& month, int by)
 
 } // namespace
 
+int ClosingDay(int diaFechaConta, int year, int month)
+{
+    int day = diaFechaConta <= 0 ? 20 : diaFechaConta;
+    if (month == 2 && day > 28)
+        day = 28;
+    return std::min(day, DaysInMonth(year, month));
+}
+
+TPeriod MonthPeriod(int year, int month, int diaFechaConta)
+{
+    // From the day after the previous month's own closing day, so that every
+    // day lies in exactly one month: with the bill closing on the 30th, 31
+    // January opens February, and in a leap year 29 February (after a
+    // February closed on the 28th) opens March.
+    int previousYear = year, previousMonth = month;
+    StepMonth(previousYear, previousMonth, -1);
+    return {ClosingOf(previousYear, previousMonth, diaFechaConta) + 1, ClosingOf(year, month, diaFechaConta) + 1};
+}
+
 TPeriod BillingCycleOf(TDateTime today, int diaFechaConta)
 {
     const TDateTime date = std::trunc(today);
@@ -40,8 +45,5 @@ TPeriod BillingCycleOf(TDateTime today, int diaFechaConta)
     DecodeDate(date, year, month, day);
     if (date > ClosingOf(year, month, diaFechaConta))
         StepMonth(year, month, 1);
-    const TDateTime next = ClosingOf(year, month, diaFechaConta);
-    StepMonth(year, month, -1);
-    const TDateTime previous = ClosingOf(year, month, diaFechaConta);
-    return {previous + 1, next + 1};
+    return MonthPeriod(year, month, diaFechaConta);
 }
