@@ -159,6 +159,32 @@ QString FieldTypeName(TFieldType type)
 // TField
 // ===========================================================================
 
+namespace {
+
+// What AsFloat and AsDateTime read: 0 for null, a text as `parse` reads it
+// (EConvertError "'<text>' <invalid>" when it cannot), a Boolean as 1 or 0,
+// any other value as its stored number.
+template <class Parse>
+double ReadNumber(const TField& field, Parse parse, const char* invalid)
+{
+    const QVariant value = field.Value();
+    if (!value.isValid())
+        return 0.0;
+    switch (field.DataType()) {
+    case TFieldType::String: {
+        double result = 0;
+        const QString text = value.toString();
+        if (!parse(text, result))
+            throw EConvertError(QStringLiteral("'%1' %2").arg(text, QLatin1String(invalid)));
+        return result;
+    }
+    case TFieldType::Boolean: return value.toBool() ? 1.0 : 0.0;
+    default: return NumberOf(value);
+    }
+}
+
+} // namespace
+
 #define PULSIM_FIELD_DEF (m_table->m_fieldDefs[size_t(m_index)])
 
 const QString& TField::FieldName() const { return PULSIM_FIELD_DEF.Name; }
@@ -204,20 +230,7 @@ void TField::SetAsString(const QString& value)
 
 double TField::AsFloat() const
 {
-    const QVariant value = Value();
-    if (!value.isValid())
-        return 0.0;
-    switch (DataType()) {
-    case TFieldType::String: {
-        double result = 0;
-        const QString text = value.toString();
-        if (!ParseFloat(text, result))
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-        return result;
-    }
-    case TFieldType::Boolean: return value.toBool() ? 1.0 : 0.0;
-    default: return NumberOf(value);
-    }
+    return ReadNumber(*this, ParseFloat, "is not a valid floating point value");
 }
 
 void TField::SetAsFloat(double value)
@@ -281,20 +294,10 @@ void TField::SetAsBoolean(bool value)
 
 TDateTime TField::AsDateTime() const
 {
-    const QVariant value = Value();
-    if (!value.isValid())
-        return 0.0;
-    switch (DataType()) {
-    case TFieldType::String: {
-        TDateTime result = 0;
-        const QString text = value.toString();
-        if (!ParseDateTime(text, TFieldType::DateTime, result))
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        return result;
-    }
-    case TFieldType::Boolean: return value.toBool() ? 1.0 : 0.0;
-    default: return NumberOf(value);
-    }
+    const auto parse = [](const QString& text, TDateTime& result) {
+        return ParseDateTime(text, TFieldType::DateTime, result);
+    };
+    return ReadNumber(*this, parse, "is not a valid date and time");
 }
 
 void TField::SetAsDateTime(TDateTime value)

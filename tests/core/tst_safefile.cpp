@@ -4,6 +4,7 @@
 
 #include "core/SafeFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,17 +45,6 @@ QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-class ScopedUmask final {
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
 
 // What a failure row sets up in the folder, and how the write is done.
 enum class Setup { MissingFolder, FolderIsAFile, TargetIsAFolder, FileSizeLimit, EmptyName };

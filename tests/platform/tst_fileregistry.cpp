@@ -1,5 +1,6 @@
 #include "platform/linux/FileRegistry.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedUmask.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,17 +66,6 @@ mode_t ModeOf(const QString& path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
 }
-
-class ScopedUmask final {
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
 
 // The text value the crash test writes in round `n`: its length and letters
 // follow from the number in front, so a torn value would not add up.
