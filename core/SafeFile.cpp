@@ -180,9 +180,10 @@ QString Write(const QString& fileName, const TProducer& produce, const TOptions&
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return ReasonText(errno);
-    // Forced permissions are in place before a single byte is written.
+    // Forced permissions are in place before a single byte is written. A mark
+    // left on the old file by a write killed right after its rename goes.
     const mode_t mode = options.Permissions ? ModeOf(*options.Permissions)
-                        : replacing        ? mode_t(old.st_mode & 07777)
+                        : replacing        ? mode_t(old.st_mode & 07777 & ~InProgress)
                                            : mode_t(st.st_mode & 07777);
     const bool marked = ::fchmod(fd, mode | InProgress) == 0;
     if (!marked && options.Permissions)
@@ -201,12 +202,16 @@ QString Write(const QString& fileName, const TProducer& produce, const TOptions&
     // must not replace the old one.
     if (::fsync(fd) != 0)
         return ReasonText(errno);
-    if (marked && ::fchmod(fd, mode) != 0)
-        return ReasonText(errno);
 
+    // The mark stays on through the commit, which may pass through a named
+    // temporary file too, and comes off the file in place. Should that fail,
+    // the new file is complete all the same, its permissions as wanted: the
+    // mark means nothing there, and the next write clears it.
     errno = 0;
     if (!file.commit())
         return errno != 0 ? ReasonText(errno) : file.errorString();
+    if (marked)
+        (void)::chmod(QFile::encodeName(target.absoluteFilePath()).constData(), mode);
     SyncFolder(target);
     if (options.SweepLeftovers)
         SweepLeftovers(target);

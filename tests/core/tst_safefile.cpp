@@ -94,6 +94,7 @@ private Q_SLOTS:
         QTest::addRow("new file follows the umask") << -1 << 022 << none << 0644;
         QTest::addRow("replaced file keeps its mode") << 0640 << 022 << none << 0640;
         QTest::addRow("a read-only file stays read-only") << 0444 << 022 << none << 0444;
+        QTest::addRow("a mark left on the file itself goes") << 01644 << 022 << none << 0644;
         QTest::addRow("forced on a new file, umask 0") << -1 << 0 << ownerOnly << 0600;
         QTest::addRow("forced over a wider file") << 0666 << 0 << ownerOnly << 0600;
     }
