@@ -5,6 +5,7 @@
 #include "core/SafeFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedUmask.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,19 +21,13 @@ Q_DECLARE_METATYPE(std::optional<QFileDevice::Permissions>)
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using testsupport::ReadBytes;
 
+// A file with `bytes` and exactly `mode`, whatever the umask.
 bool Plant(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    testsupport::WriteBytes(path, bytes);
+    return QFile::exists(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 mode_t ModeOf(const QString& path)
@@ -79,7 +74,8 @@ private Q_SLOTS:
         if (!old.isEmpty())
             QVERIFY(Plant(path, old));
         QCOMPARE(SafeFile::Write(path, bytes), QString());
-        QCOMPARE(ReadAll(path), bytes);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(ReadBytes(path), bytes);
         QCOMPARE(Entries(m_dir->path()), QStringList{QStringLiteral("Tabela.cds")});
     }
 
@@ -116,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(SafeFile::Write(path, QByteArray("novo"), options), QString());
         // Exactly the mode: the mark of a write in progress never stays.
         QCOMPARE(ModeOf(path), mode_t(expected));
-        QCOMPARE(ReadAll(path), QByteArray("novo"));
+        QCOMPARE(ReadBytes(path), QByteArray("novo"));
     }
 
     void replacesWhereASymbolicLinkPoints()
@@ -128,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(real, link));
         QCOMPARE(SafeFile::Write(link, QByteArray("novo")), QString());
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(ReadAll(real), QByteArray("novo"));
+        QCOMPARE(ReadBytes(real), QByteArray("novo"));
     }
 
     void failures_data()
@@ -201,7 +197,7 @@ private Q_SLOTS:
         limit.reset();
 
         QCOMPARE(answer, reason);
-        QCOMPARE(ReadAll(folder + QStringLiteral("/Acessos.cds")), old);
+        QCOMPARE(ReadBytes(folder + QStringLiteral("/Acessos.cds")), old);
         QCOMPARE(Entries(folder), before); // no temporary file left behind
     }
 
