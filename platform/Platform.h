@@ -52,6 +52,10 @@ public:
     virtual int MajorVersion() = 0;
     virtual int MinorVersion() = 0;
     virtual int PlatformId() = 0;
+    // The build of the running system and its own name for the release
+    // (a service pack, a distribution's name), for the version text.
+    virtual int BuildNumber() = 0;
+    virtual std::string ReleaseText() = 0;
     // The name of the user the program runs as (empty when it cannot be found).
     virtual std::string LoggedOnUserName() = 0;
 };

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/ReadFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -47,6 +48,26 @@ std::string AccountName()
     }
 }
 
+// An os-release value as the shell would read it: unquoted, or in single or
+// double quotes (where a backslash escapes the next character).
+std::string UnquoteShellValue(const std::string& raw)
+{
+    if (raw.empty() || (raw.front() != '"' && raw.front() != '\''))
+        return raw;
+    const char quote = raw.front();
+    std::string value;
+    for (std::size_t i = 1; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == quote)
+            break;
+        if (quote == '"' && c == '\\' && i + 1 < raw.size())
+            value += raw[++i];
+        else
+            value += c;
+    }
+    return value;
+}
+
 } // namespace
 
 bool ParseKernelRelease(const std::string& release, int& major, int& minor)
@@ -63,6 +84,43 @@ bool ParseKernelRelease(const std::string& release, int& major, int& minor)
     major = first;
     minor = second;
     return true;
+}
+
+int ParseKernelPatchLevel(const std::string& release)
+{
+    int major = 0, minor = 0;
+    if (!ParseKernelRelease(release, major, minor))
+        return 0;
+    // Past "<major>.<minor>", a third number follows only after another dot.
+    std::size_t pos = release.find('.') + 1;
+    while (pos < release.size() && release[pos] >= '0' && release[pos] <= '9')
+        ++pos;
+    int patch = 0;
+    if (pos < release.size() && release[pos] == '.' && ReadNumber(release, ++pos, patch))
+        return patch;
+    return 0;
+}
+
+std::string ParseOsReleaseName(const std::string& contents)
+{
+    std::string prettyName, name;
+    std::size_t start = 0;
+    while (start < contents.size()) {
+        std::size_t end = contents.find('\n', start);
+        if (end == std::string::npos)
+            end = contents.size();
+        const std::string line = contents.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        if (key == "PRETTY_NAME")
+            prettyName = UnquoteShellValue(line.substr(equals + 1));
+        else if (key == "NAME")
+            name = UnquoteShellValue(line.substr(equals + 1));
+    }
+    return prettyName.empty() ? name : prettyName;
 }
 
 std::string TruncateUtf8(const std::string& text, std::size_t maxBytes)
@@ -99,8 +157,10 @@ void LinuxSystemInfo::ReadRelease()
         return;
     m_releaseRead = true;
     utsname names{};
-    if (::uname(&names) == 0)
+    if (::uname(&names) == 0) {
         ParseKernelRelease(names.release, m_major, m_minor);
+        m_patch = ParseKernelPatchLevel(names.release);
+    }
 }
 
 int LinuxSystemInfo::MajorVersion()
@@ -113,6 +173,23 @@ int LinuxSystemInfo::MinorVersion()
 {
     ReadRelease();
     return m_minor;
+}
+
+int LinuxSystemInfo::BuildNumber()
+{
+    ReadRelease();
+    return m_patch;
+}
+
+std::string LinuxSystemInfo::ReleaseText()
+{
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::string contents;
+        int error = 0;
+        if (ReadWholeFile(path, contents, error))
+            return ParseOsReleaseName(contents);
+    }
+    return {};
 }
 
 std::string LinuxSystemInfo::LoggedOnUserName()

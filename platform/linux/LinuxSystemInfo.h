@@ -15,6 +15,14 @@ inline constexpr std::size_t MaxUserNameBytes = 127;
 // "<major>.<minor>".
 bool ParseKernelRelease(const std::string& release, int& major, int& minor);
 
+// The patch level of a kernel release, its third number ("6.1.76-1" gives
+// 76, "6.1.0-18-amd64" gives 0); 0 too when the release has none ("6.8-rc3").
+int ParseKernelPatchLevel(const std::string& release);
+
+// The distribution's name for itself in an os-release file: PRETTY_NAME, else
+// NAME, unquoted; empty when the file has neither.
+std::string ParseOsReleaseName(const std::string& contents);
+
 // The longest prefix of `text` of at most `maxBytes` bytes that does not end
 // in the middle of a UTF-8 character.
 std::string TruncateUtf8(const std::string& text, std::size_t maxBytes);
@@ -28,6 +36,10 @@ public:
     int MajorVersion() override;
     int MinorVersion() override;
     int PlatformId() override { return 2; }
+    // The kernel's patch level, and the distribution's name from
+    // /etc/os-release (or /usr/lib/os-release).
+    int BuildNumber() override;
+    std::string ReleaseText() override;
     // The account the process runs as (its effective user).
     std::string LoggedOnUserName() override;
 
@@ -37,6 +49,7 @@ private:
     bool m_releaseRead = false;
     int m_major = 0;
     int m_minor = 0;
+    int m_patch = 0;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxSystemInfo.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <pwd.h>
@@ -12,6 +13,10 @@ class TestLinuxSystemInfo final : public QObject {
 private Q_SLOTS:
     void parseKernelRelease_data();
     void parseKernelRelease();
+    void parseKernelPatchLevel_data();
+    void parseKernelPatchLevel();
+    void parseOsReleaseName_data();
+    void parseOsReleaseName();
     void truncateUtf8_data();
     void truncateUtf8();
     void chooseUserName_data();
@@ -53,6 +58,54 @@ void TestLinuxSystemInfo::parseKernelRelease()
     QCOMPARE(platform::ParseKernelRelease(release.toStdString(), gotMajor, gotMinor), parsed);
     QCOMPARE(gotMajor, major);
     QCOMPARE(gotMinor, minor);
+}
+
+void TestLinuxSystemInfo::parseKernelPatchLevel_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<int>("patch");
+
+    QTest::addRow("Debian package version") << "6.1.76-1" << 76;
+    QTest::addRow("Debian kernel ABI name") << "6.1.0-18-amd64" << 0;
+    QTest::addRow("plain three numbers") << "5.15.133" << 133;
+    QTest::addRow("fourth number ignored") << "4.4.302.1" << 302;
+    QTest::addRow("two numbers only") << "4.9" << 0;
+    QTest::addRow("release candidate") << "6.8-rc3" << 0;
+    QTest::addRow("dot without a number") << "6.1.x" << 0;
+    QTest::addRow("patch too big") << "6.1.99999999999" << 0;
+    QTest::addRow("not a release") << "unknown" << 0;
+}
+
+void TestLinuxSystemInfo::parseKernelPatchLevel()
+{
+    QFETCH(QString, release);
+    QFETCH(int, patch);
+    QCOMPARE(platform::ParseKernelPatchLevel(release.toStdString()), patch);
+}
+
+void TestLinuxSystemInfo::parseOsReleaseName_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("name");
+
+    QTest::addRow("Debian 12") << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                                             "VERSION_ID=\"12\"\nID=debian\n")
+                               << "Debian GNU/Linux 12 (bookworm)";
+    QTest::addRow("NAME without PRETTY_NAME") << QByteArray("NAME=Fedora\nVERSION_ID=40\n") << "Fedora";
+    QTest::addRow("PRETTY_NAME after NAME") << QByteArray("NAME=Ubuntu\nPRETTY_NAME='Ubuntu 24.04 LTS'\n")
+                                            << "Ubuntu 24.04 LTS";
+    QTest::addRow("escaped quote") << QByteArray("PRETTY_NAME=\"Meu \\\"Linux\\\" 1.0\"\n") << "Meu \"Linux\" 1.0";
+    QTest::addRow("similar keys are not the name")
+        << QByteArray("PRETTY_NAME_EXTRA=x\nCPE_NAME=\"cpe:/o:debian\"\n# PRETTY_NAME=comentario\n") << "";
+    QTest::addRow("no final line break") << QByteArray("PRETTY_NAME=\"Arch Linux\"") << "Arch Linux";
+    QTest::addRow("empty file") << QByteArray() << "";
+}
+
+void TestLinuxSystemInfo::parseOsReleaseName()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(platform::ParseOsReleaseName(contents.toStdString())), name);
 }
 
 void TestLinuxSystemInfo::truncateUtf8_data()
@@ -135,6 +188,10 @@ void TestLinuxSystemInfo::readsThisMachine()
     QCOMPARE(info.MinorVersion(), minor);
     QVERIFY(info.MajorVersion() > 0);
     QCOMPARE(info.PlatformId(), 2);
+    QCOMPARE(info.BuildNumber(), platform::ParseKernelPatchLevel(names.release));
+    QFile osRelease(QStringLiteral("/etc/os-release"));
+    if (osRelease.open(QIODevice::ReadOnly))
+        QCOMPARE(info.ReleaseText(), platform::ParseOsReleaseName(osRelease.readAll().toStdString()));
 
     // The account the process runs as, whatever USER says.
     const passwd* account = ::getpwuid(::geteuid());
