@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/DialUpService.h"
+#include "platform/OtherWindows.h"
+#include "platform/Power.h"
 #include "platform/SerialPorts.h"
 
 namespace platform {
@@ -98,6 +100,8 @@ struct Platform {
     IDialUpService* dialUp = nullptr;
     ISerialPorts* serialPorts = nullptr;
     IIcmp* icmp = nullptr;
+    IPower* power = nullptr;
+    IOtherWindows* otherWindows = nullptr;
 };
 
 } // namespace platform

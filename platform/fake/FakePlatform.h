@@ -5,6 +5,8 @@
 #include "platform/fake/FakeConnectivity.h"
 #include "platform/fake/FakeDialUp.h"
 #include "platform/fake/FakeIcmp.h"
+#include "platform/fake/FakeOtherWindows.h"
+#include "platform/fake/FakePower.h"
 #include "platform/fake/FakeRegistry.h"
 #include "platform/fake/FakeSerialPorts.h"
 #include "platform/fake/FakeSystemInfo.h"
@@ -28,6 +30,8 @@ public:
     FakeDialUpService& DialUp() { return m_dialUp; }
     FakeSerialPorts& SerialPorts() { return m_serialPorts; }
     FakeIcmp& Icmp() { return m_icmp; }
+    FakePower& Power() { return m_power; }
+    FakeOtherWindows& OtherWindows() { return m_otherWindows; }
 
 private:
     FakeConnectivity m_connectivity;
@@ -37,6 +41,8 @@ private:
     FakeDialUpService m_dialUp;
     FakeSerialPorts m_serialPorts;
     FakeIcmp m_icmp;
+    FakePower m_power;
+    FakeOtherWindows m_otherWindows;
 };
 
 } // namespace platform

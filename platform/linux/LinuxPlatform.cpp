@@ -8,7 +8,8 @@ LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryP
 
 Platform LinuxPlatform::Get()
 {
-    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp, &m_serialPorts, &m_icmp};
+  return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp,
+    &m_serialPorts, &m_icmp, &m_power,   &m_otherWindows};
 }
 
 } // namespace platform

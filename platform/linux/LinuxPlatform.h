@@ -5,9 +5,11 @@
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxConnectivity.h"
 #include "platform/linux/LinuxDialUp.h"
+#include "platform/linux/LinuxPower.h"
 #include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/X11OtherWindows.h"
 
 #include <QString>
 
@@ -33,6 +35,8 @@ public:
     LinuxDialUpService& DialUp() { return m_dialUp; }
     LinuxSerialPorts& SerialPorts() { return m_serialPorts; }
     LinuxIcmp& Icmp() { return m_icmp; }
+    LinuxPower& Power() { return m_power; }
+    X11OtherWindows& OtherWindows() { return m_otherWindows; }
 
 private:
     LinuxConnectivity m_connectivity;
@@ -42,6 +46,8 @@ private:
     LinuxDialUpService m_dialUp;
     LinuxSerialPorts m_serialPorts;
     LinuxIcmp m_icmp;
+    LinuxPower m_power;
+    X11OtherWindows m_otherWindows;
 };
 
 } // namespace platform

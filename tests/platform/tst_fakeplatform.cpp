@@ -36,6 +36,8 @@ private Q_SLOTS:
     void settingTheClock();
     void failingRegistryWritesChangeNothing();
     void echoAnswersFollowTheScript();
+    void powerAnswersAsScripted();
+    void otherWindowsFollowTheScript();
 };
 
 void TestFakePlatform::queuedAnswersComeFirstThenTheSteadyState()
@@ -196,6 +198,54 @@ void TestFakePlatform::echoAnswersFollowTheScript()
     fake.Icmp().RefuseHandles(true);
     QCOMPARE(icmp.CreateHandle(), IIcmp::InvalidHandle);
     QCOMPARE(fake.Icmp().HandlesCreated(), 1);
+}
+
+void TestFakePlatform::powerAnswersAsScripted()
+{
+    FakePlatform fake;
+    IPower& power = *fake.Get().power;
+    QCOMPARE(power.PowerOff().outcome, PowerOffOutcome::Started);
+    fake.Power().SetOutcome(PowerOffOutcome::NotPermitted, "CanPowerOff: no");
+    const PowerOffResult refused = power.PowerOff();
+    QCOMPARE(refused.outcome, PowerOffOutcome::NotPermitted);
+    QCOMPARE(refused.detail, std::string("CanPowerOff: no"));
+    QCOMPARE(fake.Power().Requests(), 2);
+}
+
+void TestFakePlatform::otherWindowsFollowTheScript()
+{
+    FakePlatform fake;
+    IOtherWindows& windows = *fake.Get().otherWindows;
+    FakeOtherWindows& desktop = fake.OtherWindows();
+    const std::uint64_t first = desktop.Open("Propriedades de Data e hora");
+    desktop.Open("Propriedades de Data e hora - Ajuda");
+    const std::uint64_t second = desktop.Open("Propriedades de Data e hora");
+
+    std::vector<std::uint64_t> found;
+    std::string error;
+    QVERIFY(windows.FindByTitle("Propriedades de Data e hora", found, error));
+    QCOMPARE(found, (std::vector<std::uint64_t>{first, second}));
+    QVERIFY(windows.FindByTitle("Propriedades de Data", found, error));
+    QVERIFY(found.empty());
+
+    QVERIFY(windows.Disable(first, error));
+    QVERIFY(desktop.IsDisabled(first));
+    QVERIFY(!desktop.IsDisabled(second));
+    desktop.Close(first);
+    QVERIFY(!windows.Disable(first, error));
+    QVERIFY(!error.empty());
+
+    desktop.FailDisable("Sem meios.");
+    QVERIFY(!windows.Disable(second, error));
+    QCOMPARE(error, std::string("Sem meios."));
+    QVERIFY(!desktop.IsDisabled(second));
+
+    desktop.SetUnsupported("Sessão Wayland.");
+    QVERIFY(!windows.FindByTitle("Propriedades de Data e hora", found, error));
+    QVERIFY(found.empty());
+    QCOMPARE(error, std::string("Sessão Wayland."));
+    QCOMPARE(desktop.Searches().size(), std::size_t(3));
+    QCOMPARE(desktop.DisableCalls(), (std::vector<std::uint64_t>{first, first, second}));
 }
 
 QTEST_GUILESS_MAIN(TestFakePlatform)
