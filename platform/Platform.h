@@ -80,6 +80,9 @@ public:
     virtual bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                             std::string& error) = 0;
     virtual bool DeleteValue(Root root, const std::string& key, const std::string& name) = 0;
+    // Deletes the key with its values and every key below it; its parent
+    // stays. False when there was no such key or the store cannot be written.
+    virtual bool DeleteKey(Root root, const std::string& key) = 0;
     // The names of the keys directly below `key`, as first written, in
     // case-insensitive order; empty when the key does not exist.
     virtual std::vector<std::string> SubKeyNames(Root root, const std::string& key) = 0;

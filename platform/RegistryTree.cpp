@@ -63,6 +63,28 @@ bool Tree::Delete(IRegistry::Root root, const std::string& key, const std::strin
     return keyIt != keys.end() && keyIt->second.values.erase(FoldName(name)) > 0;
 }
 
+bool Tree::DeleteKey(IRegistry::Root root, const std::string& key)
+{
+    const QString folded = FoldKey(key);
+    if (folded.isEmpty() || !HasKey(root, key))
+        return false;
+    KeyMap& keys = Keys(root);
+    const QString prefix = folded + QLatin1Char('\\');
+    // The parent's spelling, from the deleted key itself or the first key below it.
+    auto named = keys.find(folded);
+    if (named == keys.end())
+        named = keys.lower_bound(prefix);
+    QStringList parts = QString::fromStdString(named->second.name).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    parts = parts.mid(0, folded.count(QLatin1Char('\\')));
+
+    keys.erase(folded);
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.startsWith(prefix);)
+        it = keys.erase(it);
+    if (!parts.isEmpty())
+        CreateKey(root, parts.join(QLatin1Char('\\')).toStdString());
+    return true;
+}
+
 std::vector<std::string> Tree::SubKeys(IRegistry::Root root, const std::string& key) const
 {
     std::vector<std::string> names;

@@ -43,6 +43,9 @@ public:
     bool Write(IRegistry::Root root, const std::string& key, const std::string& name, const IRegistry::Value& value);
     // False when there was no such value.
     bool Delete(IRegistry::Root root, const std::string& key, const std::string& name);
+    // Removes the key and every key below it, keeping its parent as a key of
+    // its own; false when there was no such key (the root is never removed).
+    bool DeleteKey(IRegistry::Root root, const std::string& key);
     // The keys directly below `key`, explicit or implied by a deeper key.
     std::vector<std::string> SubKeys(IRegistry::Root root, const std::string& key) const;
     void Clear();

@@ -67,6 +67,16 @@ bool FakeRegistry::DeleteValue(Root root, const std::string& key, const std::str
     return true;
 }
 
+bool FakeRegistry::DeleteKey(Root root, const std::string& key)
+{
+    std::string error;
+    if (registry::FoldKey(key).isEmpty() || !m_tree.HasKey(root, key) || !CanWrite(error))
+        return false;
+    m_tree.DeleteKey(root, key);
+    ++m_writes;
+    return true;
+}
+
 std::vector<std::string> FakeRegistry::SubKeyNames(Root root, const std::string& key)
 {
     return m_tree.SubKeys(root, key);

@@ -23,10 +23,11 @@ public:
     bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                     std::string& error) override;
     bool DeleteValue(Root root, const std::string& key, const std::string& name) override;
+    bool DeleteKey(Root root, const std::string& key) override;
     std::vector<std::string> SubKeyNames(Root root, const std::string& key) override;
 
-    // While failing, every change (creating a key, writing or deleting a
-    // value) answers false with `error` and leaves the contents as they were.
+    // While failing, every change (creating or deleting a key, writing or
+    // deleting a value) answers false with `error` and leaves the contents as they were.
     void SetFailingWrites(bool failing,
                           std::string error = "Não foi possível gravar as configurações (falha simulada).");
     // Changes that went through.

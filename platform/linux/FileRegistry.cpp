@@ -461,4 +461,20 @@ bool FileRegistry::DeleteValue(Root root, const std::string& key, const std::str
     return written && found;
 }
 
+bool FileRegistry::DeleteKey(Root root, const std::string& key)
+{
+    // As with values: nothing to delete touches nothing on disk.
+    if (!KeyExists(root, key))
+        return false;
+    bool found = false;
+    std::string error;
+    const bool written = Mutate(
+        [&](Tree& tree) {
+            found = tree.DeleteKey(root, key);
+            return found;
+        },
+        error);
+    return written && found;
+}
+
 } // namespace platform

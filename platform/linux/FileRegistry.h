@@ -58,6 +58,7 @@ public:
     bool WriteValue(Root root, const std::string& key, const std::string& name, const Value& value,
                     std::string& error) override;
     bool DeleteValue(Root root, const std::string& key, const std::string& name) override;
+    bool DeleteKey(Root root, const std::string& key) override;
     std::vector<std::string> SubKeyNames(Root root, const std::string& key) override;
 
 private:

@@ -156,6 +156,7 @@ void TestFakePlatform::failingRegistryWritesChangeNothing()
     QCOMPARE(error, std::string("Disco cheio."));
     QVERIFY(!registry.WriteValue(IRegistry::Root::CurrentUser, key, "B", IRegistry::Value(false), error));
     QVERIFY(!registry.DeleteValue(IRegistry::Root::CurrentUser, key, "A"));
+    QVERIFY(!registry.DeleteKey(IRegistry::Root::CurrentUser, key));
     QVERIFY(!registry.OpenKey(IRegistry::Root::CurrentUser, "\\Software\\Nova", true));
     // Keys that already exist still open: that is no change.
     QVERIFY(registry.OpenKey(IRegistry::Root::CurrentUser, key, true));

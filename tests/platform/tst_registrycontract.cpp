@@ -58,6 +58,8 @@ private Q_SLOTS:
     void openKey();
     void deleteValue_data();
     void deleteValue();
+    void deleteKey_data();
+    void deleteKey();
     void overwriteChangesType_data();
     void overwriteChangesType();
     void textThatIsNotUtf8IsRefused_data();
@@ -231,6 +233,53 @@ void TestRegistryContract::deleteValue()
     // Deleting the last value leaves the key.
     QVERIFY(registry->DeleteValue(Root::CurrentUser, Key, "B"));
     QVERIFY(registry->KeyExists(Root::CurrentUser, Key));
+}
+
+void TestRegistryContract::deleteKey_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("deleted"); // spelling used for the deletion
+    for (const char* kind : Implementations) {
+        QTest::addRow("%s: same spelling", kind) << QByteArray(kind) << "Software\\Fabricante\\Botao";
+        QTest::addRow("%s: other case and separators", kind) << QByteArray(kind) << "\\SOFTWARE\\fabricante\\\\BOTAO\\";
+    }
+}
+
+void TestRegistryContract::deleteKey()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, deleted);
+    RegistryFixture registry(kind);
+    const std::string key = "Software\\Fabricante\\Botao";
+    std::string error;
+    QVERIFY(!registry->DeleteKey(Root::CurrentUser, key));
+    QVERIFY(registry->WriteValue(Root::CurrentUser, key, "Texto", Value(std::string("Resumo")), error));
+    QVERIFY(registry->WriteValue(Root::CurrentUser, key + "\\Abaixo\\Mais", "N", Value(std::int64_t(1)), error));
+    QVERIFY(registry->WriteValue(Root::CurrentUser, key + "Vizinho", "N", Value(true), error));
+    QVERIFY(registry->WriteValue(Root::LocalMachine, key, "Texto", Value(std::string("outra raiz")), error));
+
+    // The key goes whole, with its values and the keys below it; its parent,
+    // a sibling with a longer name and the other root stay.
+    QVERIFY(registry->DeleteKey(Root::CurrentUser, deleted.toStdString()));
+    QVERIFY(!registry->KeyExists(Root::CurrentUser, key));
+    QVERIFY(!registry->KeyExists(Root::CurrentUser, key + "\\Abaixo"));
+    QVERIFY(!registry->ReadValue(Root::CurrentUser, key, "Texto").has_value());
+    QVERIFY(registry->KeyExists(Root::CurrentUser, "Software\\Fabricante"));
+    QVERIFY(registry->ReadBool(Root::CurrentUser, key + "Vizinho", "N"));
+    QCOMPARE(registry->ReadString(Root::LocalMachine, key, "Texto"), std::string("outra raiz"));
+    // Deleted again, or created anew: an empty key.
+    QVERIFY(!registry->DeleteKey(Root::CurrentUser, key));
+    QVERIFY(registry->OpenKey(Root::CurrentUser, key, true));
+    QVERIFY(!registry->ReadValue(Root::CurrentUser, key, "Texto").has_value());
+
+    // A parent that existed only through the deleted key stays a key of its own.
+    QVERIFY(registry->OpenKey(Root::CurrentUser, "\\Software\\Solto\\Filho", true));
+    QVERIFY(registry->DeleteKey(Root::CurrentUser, "Software\\Solto\\Filho"));
+    QVERIFY(registry->KeyExists(Root::CurrentUser, "Software\\Solto"));
+    QCOMPARE(registry->SubKeyNames(Root::CurrentUser, "Software"), (std::vector<std::string>{"Fabricante", "Solto"}));
+    // The root itself is not a key to delete.
+    QVERIFY(!registry->DeleteKey(Root::CurrentUser, "\\"));
+    QVERIFY(registry->KeyExists(Root::CurrentUser, "Software\\Solto"));
 }
 
 void TestRegistryContract::overwriteChangesType_data()
