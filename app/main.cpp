@@ -1,5 +1,6 @@
 #include "app/AppDialogs.h"
 #include "app/Application.h"
+#include "app/RegistryOptions.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     }));
 
     QPointer<QWidget> splash;
-    if (SplashWanted(*platform.registry)) {
+    if (TRegistryOptions(*platform.registry).ReadShowSplash()) {
         splash = new TfrmSplash();
         splash->show();
         splash->repaint();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +114,36 @@ void SyncFolder(const QFileInfo& target)
 }
 
 } // namespace
+
+bool MakeFolders(const QString& dir, int& error)
+{
+    const QStringList parts = dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = dir.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        if (!current.isEmpty() && !current.endsWith(QLatin1Char('/')))
+            current += QLatin1Char('/');
+        current += part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) == 0) {
+            ::chmod(native.constData(), 0700);
+            continue;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0) {
+            error = errno;
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = ENOTDIR;
+            return false;
+        }
+    }
+    return true;
+}
 
 QString ReasonText(int error)
 {

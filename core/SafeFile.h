@@ -41,6 +41,12 @@ using TProducer = std::function<QString(QIODevice& out)>;
 [[nodiscard]] QString Write(const QString& fileName, QByteArrayView bytes, const TOptions& options = {});
 [[nodiscard]] QString Write(const QString& fileName, const TProducer& produce, const TOptions& options = {});
 
+// Creates the missing folders of `dir`, each private to the user (0700, as
+// the desktop's rules for a user's own folders ask) whatever the umask says.
+// Folders that already exist are left as they are. False with the system's
+// error number in `error` when one cannot be made.
+[[nodiscard]] bool MakeFolders(const QString& dir, int& error);
+
 // The reason behind an error number of the system, in the words our users read.
 QString ReasonText(int error);
 

@@ -13,6 +13,10 @@ using registry::IsUtf8;
 
 bool FakeRegistry::CanWrite(std::string& error)
 {
+    if (m_changesUntilFailure > 0 && --m_changesUntilFailure == 0) {
+        error = m_singleFailure;
+        return false;
+    }
     if (!m_failing)
         return true;
     error = m_failure;
@@ -86,6 +90,12 @@ void FakeRegistry::SetFailingWrites(bool failing, std::string error)
 {
     m_failing = failing;
     m_failure = std::move(error);
+}
+
+void FakeRegistry::FailChange(int n, std::string error)
+{
+    m_changesUntilFailure = n;
+    m_singleFailure = std::move(error);
 }
 
 void FakeRegistry::Clear()

@@ -30,6 +30,9 @@ public:
     // deleting a value) answers false with `error` and leaves the contents as they were.
     void SetFailingWrites(bool failing,
                           std::string error = "Não foi possível gravar as configurações (falha simulada).");
+    // The `n`-th change from now (1 for the next) fails once with `error`,
+    // as a store that is briefly busy does; the changes around it go through.
+    void FailChange(int n, std::string error = "O arquivo de configurações está em uso (falha simulada).");
     // Changes that went through.
     int WriteCount() const { return m_writes; }
     void Clear();
@@ -40,6 +43,8 @@ private:
     registry::Tree m_tree;
     bool m_failing = false;
     std::string m_failure;
+    int m_changesUntilFailure = 0; // 0: no single failure scheduled
+    std::string m_singleFailure;
     int m_writes = 0;
 };
 

@@ -59,38 +59,6 @@ long long Nanoseconds(const timespec& t)
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Creates the missing folders of `dir`, each private to the user whatever the
-// umask says. Folders that already exist are left as they are.
-bool MakeFolders(const QString& dir, int& error)
-{
-    const QStringList parts = dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current = dir.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
-    for (const QString& part : parts) {
-        if (!current.isEmpty() && !current.endsWith(QLatin1Char('/')))
-            current += QLatin1Char('/');
-        current += part;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), 0700) == 0) {
-            ::chmod(native.constData(), 0700);
-            continue;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            return false;
-        }
-        struct stat st {};
-        if (::stat(native.constData(), &st) != 0) {
-            error = errno;
-            return false;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            error = ENOTDIR;
-            return false;
-        }
-    }
-    return true;
-}
-
 // Holds an exclusive lock on the folder for the time of one change. Locking
 // is a courtesy between our own processes: where the file system cannot lock,
 // the change goes on without it.
@@ -365,7 +333,7 @@ bool FileRegistry::Mutate(const std::function<bool(Tree&)>& change, std::string&
         return failed("A pasta de configurações do usuário não foi encontrada.");
     const QString dir = QFileInfo(m_path).absolutePath();
     int code = 0;
-    if (!MakeFolders(dir, code))
+    if (!SafeFile::MakeFolders(dir, code))
         return failed("Não foi possível criar a pasta de configurações " + Quoted(dir) + ": " + Describe(code) + ".");
     const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)

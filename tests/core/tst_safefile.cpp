@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +246,26 @@ private Q_SLOTS:
                  QString());
         QVERIFY2(during & S_ISVTX, qPrintable(QString::number(during, 8)));
         QVERIFY(!(ModeOf(path) & S_ISVTX));
+    }
+
+    void makeFolders()
+    {
+        // New folders are private whatever the umask; one already there keeps its mode.
+        const ScopedUmask scopedUmask{0};
+        const QString kept = m_dir->filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(kept));
+        QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0755) == 0);
+        int error = 0;
+        QVERIFY(SafeFile::MakeFolders(kept + QStringLiteral("/autostart//novo/"), error));
+        QCOMPARE(ModeOf(kept), mode_t(0755));
+        QCOMPARE(ModeOf(kept + QStringLiteral("/autostart")), mode_t(0700));
+        QCOMPARE(ModeOf(kept + QStringLiteral("/autostart/novo")), mode_t(0700));
+        QVERIFY(SafeFile::MakeFolders(kept + QStringLiteral("/autostart"), error));
+
+        // A file in the way is named as such.
+        QVERIFY(Plant(m_dir->filePath(QStringLiteral("arquivo")), "x"));
+        QVERIFY(!SafeFile::MakeFolders(m_dir->filePath(QStringLiteral("arquivo/pasta")), error));
+        QCOMPARE(SafeFile::ReasonText(error), SafeFile::ReasonText(ENOTDIR));
     }
 
 private:

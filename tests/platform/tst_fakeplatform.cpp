@@ -165,6 +165,16 @@ void TestFakePlatform::failingRegistryWritesChangeNothing()
     QVERIFY(!registry.ReadValue(IRegistry::Root::CurrentUser, key, "B").has_value());
     QVERIFY(!registry.KeyExists(IRegistry::Root::CurrentUser, "\\Software\\Nova"));
     QCOMPARE(fake.Registry().WriteCount(), 1);
+
+    // A single failure: the one change refused, those around it done.
+    fake.Registry().SetFailingWrites(false);
+    fake.Registry().FailChange(2, "Em uso.");
+    QVERIFY(registry.WriteValue(IRegistry::Root::CurrentUser, key, "B", IRegistry::Value(true), error));
+    QVERIFY(!registry.WriteValue(IRegistry::Root::CurrentUser, key, "C", IRegistry::Value(true), error));
+    QCOMPARE(error, std::string("Em uso."));
+    QVERIFY(registry.DeleteKey(IRegistry::Root::CurrentUser, key));
+    QVERIFY(!registry.KeyExists(IRegistry::Root::CurrentUser, key));
+    QCOMPARE(fake.Registry().WriteCount(), 3);
 }
 
 void TestFakePlatform::echoAnswersFollowTheScript()
