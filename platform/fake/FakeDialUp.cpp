@@ -101,6 +101,11 @@ void FakeDialUpService::RefuseHangUp(std::uint32_t handle, unsigned code)
         link->refusal = code;
 }
 
+void FakeDialUpService::DropLink(std::uint32_t handle)
+{
+    std::erase_if(m_links, [&](const Link& l) { return l.link.handle == handle; });
+}
+
 bool FakeDialUpService::IsListed(std::uint32_t handle) const
 {
     return std::any_of(m_links.begin(), m_links.end(), [&](const Link& l) { return l.link.handle == handle; });

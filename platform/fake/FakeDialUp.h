@@ -38,6 +38,8 @@ public:
     void SetNeverGoes(std::uint32_t handle);
     // The hang-up request is refused with `code`.
     void RefuseHangUp(std::uint32_t handle, unsigned code);
+    // The line drops by itself (hung up elsewhere, or cut by the provider).
+    void DropLink(std::uint32_t handle);
     // The listing fails with `code` (0 lists again).
     void FailEnumeration(unsigned code) { m_enumError = code; }
     void SetErrorString(unsigned code, const std::string& text) { m_errorTexts[code] = text; }
