@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class IScheduleControl;
 class QObject;
 class TDM;
 
@@ -41,4 +42,7 @@ public:
     // reads the current state when it opens.
     virtual void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) = 0;
     virtual bool EditingControlsEnabled() const = 0;
+
+    // The scheduled hang-up, for the window that makes and drops schedules.
+    virtual IScheduleControl& ScheduleControl() = 0;
 };

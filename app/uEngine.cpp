@@ -2,9 +2,12 @@
 
 #include "app/Artwork.h"
 #include "app/ConnectionTracking.h"
+#include "app/HangUp.h"
+#include "app/ScheduledHangUp.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/uUtil.h"
+#include "components/DialUp.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "core/Currency.h"
@@ -74,6 +77,7 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     , m_tariffUpdateGate(NewGate(AtualizaoAutomticadeTarifas1, this))
     , NetDetect1(new TNetDetect(*platform.connectivity, this))
     , PhoneTax1(new TPhoneTax(*platform.clock, this))
+    , DialUp1(new TDialUp(*platform.dialUp, this))
 {
     setObjectName(QStringLiteral("Engine"));
     SetupTrayMenu();
@@ -90,6 +94,11 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     PhoneTax1->SetValorPulso(Currency::FromRaw(1053));
     PhoneTax1->SetMinPorPulso(4);
 
+    // The program never dials: the dial-up access only lists and hangs up.
+    DialUp1->setObjectName(QStringLiteral("DialUp1"));
+    DialUp1->SetDialMode(TDialMode::dmAsync);
+    DialUp1->SetLanguage(TRasLanguage::ralgPortuguese);
+
     SetupTimer(TimerSplash, this, "TimerSplash", 3000, false);
     SetupTimer(TimerSeguranca, this, "TimerSeguranca", 1000, true);
     SetupTimer(TimerJanelaDataHora, this, "TimerJanelaDataHora", 500, true);
@@ -104,6 +113,9 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
         m_dm, *platform.clock, *platform.systemInfo, m_state, *PhoneTax1, *TrayIcon, m_windows, *Programardesconexo1,
         TConnectionTracking::TTimers{TimerDataHora, TimerTarifa, TimerDetectaMudancaHora, TimerConexaoPirata,
                                      TimerHorarioBloqueado});
+    m_hangUp = std::make_unique<THangUp>(*DialUp1);
+    m_scheduledHangUp = std::make_unique<TScheduledHangUp>(*platform.clock, *platform.power, *platform.systemInfo,
+                                                           m_state, *NetDetect1, *m_hangUp, TimerDesconexao);
     WireComponents();
     NetDetect1->SetEnabled(true);
 
@@ -120,6 +132,7 @@ TEngine::~TEngine()
     NetDetect1->SetEnabled(false);
     NetDetect1->OnConnect = NetDetect1->OnConnection = NetDetect1->OnDisconnect = nullptr;
     PhoneTax1->OnNeedData = PhoneTax1->AfterCalculate = nullptr;
+    DialUp1->OnActiveConnection = nullptr;
     // The menu has no parent widget: it goes with the engine.
     delete PopTrayIcon;
 }
@@ -172,6 +185,18 @@ void TEngine::WireComponents()
     PhoneTax1->OnNeedData = [&tracking](QObject* sender) { tracking.PhoneTax1NeedData(sender); };
 
     connect(&TimerSplash, &QTimer::timeout, this, Guarded([this] { TimerSplashTimer(); }));
+
+    // Hanging up: each listed line is hung up by the routine's handler; the
+    // scheduled hang-up watches the clock on TimerDesconexao.
+    THangUp& hangUp = *m_hangUp;
+    DialUp1->OnActiveConnection = [&hangUp](QObject* sender, quint32 handle, TRasConnStatus& status,
+                                            const QString& text, const QString& entry, const QString& type,
+                                            const QString& device) {
+        hangUp.DialUp1ActiveConnection(sender, handle, status, text, entry, type, device);
+    };
+    TScheduledHangUp& scheduled = *m_scheduledHangUp;
+    connect(&TimerDesconexao, &QTimer::timeout, this,
+            Guarded([&scheduled] { scheduled.TimerDesconexaoTimer(); }));
 }
 
 void TEngine::SetWindows(IEngineWindows* windows)
@@ -253,6 +278,11 @@ void TEngine::RegisterEditingControls(QObject* window, std::function<void(bool)>
 bool TEngine::EditingControlsEnabled() const
 {
     return m_tracking->EditingControlsEnabled();
+}
+
+IScheduleControl& TEngine::ScheduleControl()
+{
+    return *m_scheduledHangUp;
 }
 
 // ---- Tray icon and menu ----

@@ -38,9 +38,12 @@ class QActionGroup;
 class QMenu;
 class QWidget;
 class TConnectionTracking;
+class TDialUp;
 class TDM;
+class THangUp;
 class TNetDetect;
 class TPhoneTax;
+class TScheduledHangUp;
 class TTrayIcon;
 
 // The engine: a hidden object that lives for the whole run. Its components,
@@ -81,6 +84,7 @@ public:
     void Desativar1Click() override;
     void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) override;
     bool EditingControlsEnabled() const override;
+    IScheduleControl& ScheduleControl() override;
 
 Q_SIGNALS:
     // The shutdown command was confirmed; the event loop ends next.
@@ -132,6 +136,8 @@ private:
     QActionGroup* const m_tariffUpdateGate;
     TNetDetect* const NetDetect1;
     TPhoneTax* const PhoneTax1;
+    // ---- Hanging up: the dial-up access and the scheduled hang-up ----
+    TDialUp* const DialUp1;
 
     QTimer TimerSplash;
     QTimer TimerSeguranca;
@@ -145,4 +151,7 @@ private:
 
     // ---- Flows ----
     std::unique_ptr<TConnectionTracking> m_tracking;
+    // Every forced disconnection hangs the lines up through this one routine.
+    std::unique_ptr<THangUp> m_hangUp;
+    std::unique_ptr<TScheduledHangUp> m_scheduledHangUp;
 };

@@ -1,5 +1,6 @@
 #include "ui/WindowHub.h"
 
+#include "ui/uAgendarDesconexao.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 
@@ -13,6 +14,7 @@ TWindowHub::~TWindowHub()
 {
     delete frmPrincipal.data();
     delete frmResumo.data();
+    delete frmAgendarDesconexao.data();
 }
 
 void TWindowHub::ShowMainWindow()
@@ -58,4 +60,14 @@ void TWindowHub::RefreshSummary()
 {
     if (frmResumo)
         frmResumo->Refresh();
+}
+
+void TWindowHub::ShowScheduleWindow()
+{
+    if (!frmAgendarDesconexao)
+        frmAgendarDesconexao = new TfrmAgendarDesconexao(m_engine);
+    frmAgendarDesconexao->show();
+    // Opened from the tray, it comes to the front with the keyboard.
+    frmAgendarDesconexao->raise();
+    frmAgendarDesconexao->activateWindow();
 }

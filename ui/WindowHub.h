@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EngineWindows.h"
+#include "ui/uAgendarDesconexao.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 
@@ -21,6 +22,7 @@ public:
 
     TfrmPrincipal* MainWindow() const { return frmPrincipal; }
     TfrmResumo* Summary() const { return frmResumo; }
+    TfrmAgendarDesconexao* ScheduleWindow() const { return frmAgendarDesconexao; }
 
     void ShowMainWindow() override;
     bool SummaryExists() const override;
@@ -28,9 +30,9 @@ public:
     void ShowSummary() override;
     void CloseSummary() override;
     void RefreshSummary() override;
-    // Neither window is part of this version yet.
-    bool CanShowScheduleWindow() const override { return false; }
-    void ShowScheduleWindow() override {}
+    bool CanShowScheduleWindow() const override { return true; }
+    void ShowScheduleWindow() override;
+    // The tariff update window is not part of this version yet.
     bool CanShowTariffUpdateWindow() const override { return false; }
     void ShowTariffUpdateWindow() override {}
 
@@ -38,4 +40,5 @@ private:
     IEngineServices& m_engine;
     QPointer<TfrmPrincipal> frmPrincipal;
     QPointer<TfrmResumo> frmResumo;
+    QPointer<TfrmAgendarDesconexao> frmAgendarDesconexao;
 };

@@ -3,59 +3,12 @@
 #include "app/uUtil.h"
 #include "core/Errors.h"
 #include "data/uDM.h"
+#include "ui/DateCalendar.h"
 #include "ui/Look.h"
 #include "ui/PrincipalArt.h"
 #include "ui_uPeriodo.h"
 
-#include <QBoxLayout>
-#include <QCalendarWidget>
-#include <QLabel>
-#include <QLocale>
 #include <QShowEvent>
-
-namespace {
-
-// The drop-down calendar of a date field, titled "Selecione a data". The
-// popup has no title bar of its own, so the title sits above the month; the
-// calendar counts it in its size, so that the popup shows every week.
-class TDateCalendar final : public QCalendarWidget {
-public:
-    explicit TDateCalendar(QWidget* parent)
-        : QCalendarWidget(parent)
-    {
-        setWindowTitle(QStringLiteral("Selecione a data"));
-        setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        setFirstDayOfWeek(Qt::Sunday);
-        setGridVisible(true);
-        setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        if (auto* column = qobject_cast<QBoxLayout*>(layout())) {
-            m_title = new QLabel(QStringLiteral("Selecione a data"), this);
-            m_title->setObjectName(QStringLiteral("lblTituloCalendario"));
-            QFont font(QStringLiteral("Arial"));
-            font.setPointSize(9);
-            font.setBold(true);
-            m_title->setFont(font);
-            m_title->setAlignment(Qt::AlignCenter);
-            m_title->setContentsMargins(0, 3, 0, 3);
-            column->insertWidget(0, m_title);
-        }
-    }
-
-    QSize minimumSizeHint() const override { return WithTitle(QCalendarWidget::minimumSizeHint()); }
-    QSize sizeHint() const override { return WithTitle(QCalendarWidget::sizeHint()); }
-
-private:
-    QSize WithTitle(QSize size) const
-    {
-        if (m_title)
-            size.rheight() += m_title->sizeHint().height();
-        return size;
-    }
-
-    QLabel* m_title = nullptr;
-};
-
-} // namespace
 
 TfrmPeriodo::TfrmPeriodo(TDM& dm, TDateTime today, QWidget* parent)
     : QDialog(parent)

@@ -1,7 +1,9 @@
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
+#include "app/ScheduleControl.h"
 #include "app/uUtil.h"
+#include "components/DialUp.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "core/Format.h"
@@ -94,6 +96,15 @@ private Q_SLOTS:
         const TPhoneTax& calculator = EnginePart<TPhoneTax>(engine, "PhoneTax1");
         QCOMPARE(calculator.MinPorPulso(), quint8(4));
         QCOMPARE(calculator.ValorPulso(), Currency::FromRaw(1053));
+        const TDialUp& dialUp = EnginePart<TDialUp>(engine, "DialUp1");
+        QCOMPARE(dialUp.DialMode(), TDialMode::dmAsync);
+        QCOMPARE(dialUp.Language(), TRasLanguage::ralgPortuguese);
+        QVERIFY(dialUp.OnActiveConnection);
+        QCOMPARE(engine.ScheduleControl().ScheduledHangUpTime(), 0.0);
+        QVERIFY(!engine.ScheduleControl().ShutDownAfterHangUp());
+        QVERIFY(!engine.ScheduleControl().HangUpPending());
+        // The dial-up service is loaded at the first hang-up, not at start.
+        QCOMPARE(fake.DialUp().LoadCalls(), 0);
 
         QVERIFY(engine.Tray().Visible());
         QCOMPARE(engine.Tray().Hint(), QStringLiteral("Pulsim"));
@@ -213,6 +224,44 @@ private Q_SLOTS:
         Q_EMIT f.Menu().aboutToShow();
         QVERIFY(!schedule.isEnabled());
         QVERIFY(!tariffs.isEnabled());
+    }
+
+    // The tray item opens the schedule window while a line is up; the
+    // schedule made there hangs the line up through the engine's dial-up
+    // access when TimerDesconexao sees the moment, then switches off.
+    void scheduledHangUpThroughTheEngine()
+    {
+        EngineFixture f;
+        f.windows.canShowSchedule = true;
+        f.engine->SetWindows(&f.windows);
+        const std::uint32_t line = f.fake.DialUp().AddLink("Provedor");
+        f.fake.DialUp().SetQueriesToGo(line, 2);
+        f.LineUp();
+        f.Poll();
+        QAction& item = f.Action("Programardesconexo1");
+        QVERIFY(item.isEnabled());
+        f.windows.calls.clear();
+        item.trigger();
+        QCOMPARE(f.windows.calls, QStringList{"ShowScheduleWindow"});
+
+        IScheduleControl& schedule = f.engine->ScheduleControl();
+        QVERIFY(schedule.ScheduleHangUp(f.fake.Clock().Now() + OneMinute, true));
+        QTimer& timer = f.Timer("TimerDesconexao");
+        QVERIFY(timer.isActive());
+        timer.setInterval(10); // its ticks, quickly
+        QTest::qWait(50);
+        QVERIFY(f.fake.DialUp().IsListed(line));
+        f.fake.Clock().AdvanceMinutes(1);
+        QTRY_VERIFY(!f.fake.DialUp().IsListed(line));
+        QCOMPARE(f.fake.Power().Requests(), 1);
+        QVERIFY(!timer.isActive());
+        QVERIFY(f.dialogs.Errors().isEmpty());
+
+        // The line's end leaves the schedule as it was.
+        f.LineDown();
+        f.Poll();
+        QVERIFY(!item.isEnabled());
+        QVERIFY(schedule.ScheduledHangUpTime() != 0);
     }
 
     void wakeUpMessage()

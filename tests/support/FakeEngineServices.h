@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 // The engine as a window sees it, set up by the test: the data module and
 // clock it is given, a connection up or not, the connection's record, and a
@@ -16,6 +17,8 @@ public:
     TBookmark connectionRecord = 0;
     QString helpFile = QStringLiteral("/usr/share/doc/pulsim/Pulsim.html");
     bool editingEnabled = true;
+    // The scheduled hang-up the window drives (the test's own, not owned).
+    IScheduleControl* scheduleControl = nullptr;
     QStringList calls;
 
     TDM& DM() const override { return m_dm; }
@@ -30,6 +33,12 @@ public:
         calls << QStringLiteral("RegisterEditingControls");
     }
     bool EditingControlsEnabled() const override { return editingEnabled; }
+    IScheduleControl& ScheduleControl() override
+    {
+        if (!scheduleControl)
+            qFatal("the test gave the windows no scheduled hang-up");
+        return *scheduleControl;
+    }
 
 private:
     TDM& m_dm;

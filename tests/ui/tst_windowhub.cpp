@@ -6,6 +6,7 @@
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeEngineServices.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/ScheduledHangUpFixture.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -18,6 +19,7 @@ class HubFixture : public ProgramFolderFixture {
 public:
     DialogRecorder dialogs;
     platform::FakePlatform fake;
+    ScheduledHangUpParts schedule{fake};
     FakeEngineServices engine{dm, fake.Clock()};
     TWindowHub hub{engine};
 
@@ -25,6 +27,7 @@ public:
     {
         SetFormatSettings(TFormatSettings::Brazilian());
         fake.Clock().SetNow(EncodeDateTime(2005, 3, 15, 10, 0, 0));
+        engine.scheduleControl = &schedule.flow;
     }
 
     QString SummaryCost() const { return hub.Summary()->findChild<QLabel*>(QStringLiteral("lblCusto"))->text(); }
@@ -96,10 +99,31 @@ private Q_SLOTS:
         QVERIFY(!f.hub.SummaryVisible());
     }
 
-    void windowsOfLaterVersionsCannotBeShown()
+    // At most one schedule window, not modal, brought to the front; closed,
+    // it is gone and the next request opens a new one.
+    void scheduleWindowIsOne()
     {
         HubFixture f;
-        QVERIFY(!f.hub.CanShowScheduleWindow());
+        QVERIFY(f.hub.CanShowScheduleWindow());
+        QVERIFY(!f.hub.ScheduleWindow());
+        f.hub.ShowScheduleWindow();
+        const QPointer<TfrmAgendarDesconexao> first = f.hub.ScheduleWindow();
+        QVERIFY(first);
+        QVERIFY(QTest::qWaitForWindowActive(first));
+        QVERIFY(!first->isModal());
+        f.hub.ShowScheduleWindow();
+        QCOMPARE(f.hub.ScheduleWindow(), first.data());
+
+        QVERIFY(first->close());
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!f.hub.ScheduleWindow());
+        f.hub.ShowScheduleWindow();
+        QVERIFY(f.hub.ScheduleWindow());
+    }
+
+    void tariffUpdateWindowIsOfALaterVersion()
+    {
+        HubFixture f;
         QVERIFY(!f.hub.CanShowTariffUpdateWindow());
     }
 };
