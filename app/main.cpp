@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "data/uDM.h"
+#include "platform/linux/DialUpRunFolder.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "ui/WindowHub.h"
 #include "ui/uSenhaSeguranca.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -47,7 +49,15 @@ int main(int argc, char** argv)
     }
 
     SetFormatSettings(TFormatSettings::FromSystemLocale());
-    platform::LinuxPlatform linuxPlatform;
+    // A test may point the dial-up backend at a run folder of its own; it is
+    // honoured only inside a network namespace of the program's own, and the
+    // folder in use is said, so the test knows before it brings a line up.
+    platform::DialUpSources dialUpSources;
+    const char* requestedRunFolder = std::getenv(platform::DialUpRunFolderVariable);
+    dialUpSources.runFolder = platform::DialUpRunFolder(requestedRunFolder);
+    if (requestedRunFolder)
+        std::fprintf(stderr, "Pulsim: linhas discadas procuradas em %s\n", dialUpSources.runFolder.c_str());
+    platform::LinuxPlatform linuxPlatform(dialUpSources);
     const platform::Platform platform = linuxPlatform.Get();
     TAppDialogs dialogs(*platform.systemInfo);
     SetUserDialogs(&dialogs);

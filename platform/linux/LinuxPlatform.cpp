@@ -6,6 +6,8 @@ LinuxPlatform::LinuxPlatform() = default;
 
 LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryPath) {}
 
+LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources) : m_dialUp(std::move(dialUpSources)) {}
+
 Platform LinuxPlatform::Get()
 {
   return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp,

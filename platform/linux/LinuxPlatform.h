@@ -22,6 +22,8 @@ public:
     LinuxPlatform();
     // The registry at `registryPath` instead of the user's config folder.
     explicit LinuxPlatform(const QString& registryPath);
+    // The dial-up backend looking where `dialUpSources` say.
+    explicit LinuxPlatform(DialUpSources dialUpSources);
 
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

@@ -1,5 +1,6 @@
 #include "components/DialUp.h"
 #include "core/Errors.h"
+#include "platform/linux/DialUpRunFolder.h"
 #include "platform/linux/LinuxDialUp.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/TestFiles.h"
@@ -293,6 +294,47 @@ private Q_SLOTS:
         platform::DialUpStatus status;
         QCOMPARE(service.GetConnectStatus(links[0].handle, status), 0u);
         QCOMPARE(status.state, unsigned(platform::DialUpStateConnected));
+    }
+
+    void runFolderForTests_data()
+    {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<bool>("inOwnNamespace");
+        QTest::addColumn<QString>("folder");
+        const QString own = QStringLiteral("/tmp/pulsim-test-run");
+        QTest::addRow("no request") << QString() << true << "/run";
+        QTest::addRow("relative folder") << "pulsim-test-run" << true << "/run";
+        QTest::addRow("machine's own namespace") << own << false << "/run";
+        QTest::addRow("namespace of the test's own") << own << true << own;
+    }
+
+    // Another run folder is honoured only where the machine's lines are out
+    // of sight: in a network namespace that root made for the program.
+    void runFolderForTests()
+    {
+        QFETCH(QString, requested);
+        QFETCH(bool, inOwnNamespace);
+        QFETCH(QString, folder);
+        const QByteArray value = requested.toUtf8();
+        const char* variable = requested.isNull() ? nullptr : value.constData();
+        std::string chosen;
+        if (inOwnNamespace) {
+            if (const QString reason = NetworkNamespace::Missing(); !reason.isEmpty())
+                QSKIP(qPrintable(reason));
+            NetworkNamespace ns;
+            QVERIFY(ns.Ok());
+            bool separate = false;
+            QVERIFY(ns.RunInside([&] {
+                separate = platform::InNamedNetworkNamespace();
+                chosen = platform::DialUpRunFolder(variable);
+            }));
+            QVERIFY(separate);
+        } else {
+            if (platform::InNamedNetworkNamespace())
+                QSKIP("the test itself runs in a named network namespace");
+            chosen = platform::DialUpRunFolder(variable);
+        }
+        QCOMPARE(QString::fromStdString(chosen), folder);
     }
 };
 
