@@ -1,92 +1,19 @@
 #include "platform/linux/LinuxPower.h"
+#include "tests/support/FakeLogin1.h"
 #include "tests/support/PrivateBus.h"
 
-#include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
-#include <memory>
 
 using platform::LinuxPower;
 using platform::PowerOffOutcome;
 using platform::PowerOffResult;
 using platform::PowerSources;
+using testsupport::Login1OnBus;
 
 Q_DECLARE_METATYPE(PowerOffOutcome)
 
 namespace {
-
-// systemd-logind as the test plays it on its own bus: answers CanPowerOff
-// with a chosen text and accepts or refuses PowerOff, which only counts.
-// It runs on a thread of its own, since the backend waits for its answers
-// on the test's main thread.
-class FakeLogin1 final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public:
-    FakeLogin1(QString canPowerOff, QString refusal) : m_canPowerOff(std::move(canPowerOff)), m_refusal(std::move(refusal))
-    {
-    }
-
-    std::atomic<int> questions{0};
-    std::atomic<int> requests{0};
-    std::atomic<bool> interactive{false};
-    std::atomic<bool> mayAskForPassword{false};
-
-public Q_SLOTS:
-    QString CanPowerOff()
-    {
-        ++questions;
-        return m_canPowerOff;
-    }
-    void PowerOff(bool interactiveArgument)
-    {
-        ++requests;
-        interactive = interactiveArgument;
-        mayAskForPassword = message().isInteractiveAuthorizationAllowed();
-        if (!m_refusal.isEmpty())
-            sendErrorReply(m_refusal, QStringLiteral("recusado pelo teste"));
-    }
-
-private:
-    const QString m_canPowerOff;
-    const QString m_refusal;
-};
-
-// The fake on the bus, under logind's name unless told to stay nameless.
-class Login1OnBus {
-public:
-    Login1OnBus(const QString& address, const QString& canPowerOff, const QString& refusal, bool takeName)
-        : fake(std::make_unique<FakeLogin1>(canPowerOff, refusal)),
-          m_connection(QDBusConnection::connectToBus(address, QStringLiteral("fake-login1")))
-    {
-        fake->moveToThread(&m_thread);
-        m_thread.start();
-        registered = m_connection.isConnected()
-                     && m_connection.registerObject(QStringLiteral("/org/freedesktop/login1"), fake.get(),
-                                                    QDBusConnection::ExportAllSlots)
-                     && (!takeName || m_connection.registerService(QStringLiteral("org.freedesktop.login1")));
-    }
-    ~Login1OnBus()
-    {
-        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1"));
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    std::unique_ptr<FakeLogin1> fake;
-    bool registered = false;
-
-private:
-    QThread m_thread;
-    QDBusConnection m_connection;
-};
 
 // The backend aimed at the test's own bus. An empty address would mean the
 // machine's system bus, whose PowerOff really switches this machine off, so

@@ -1,6 +1,7 @@
 #include "platform/linux/X11OtherWindows.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/XClient.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -154,43 +155,12 @@ private:
 
 // ---- The test's own X client: the window manager it plays and the user's hands ----
 
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-std::unique_ptr<T, Free> Own(T* p)
-{
-    return std::unique_ptr<T, Free>(p);
-}
+using testsupport::Own;
 
-class XClient {
+// The shared client, and the window manager's part that the test plays.
+class XClient final : public testsupport::XClient {
 public:
-    explicit XClient(const QString& display)
-    {
-        int screen = 0;
-        c = xcb_connect(display.toLocal8Bit().constData(), &screen);
-        if (xcb_connection_has_error(c))
-            return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screen; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
-        visual = it.data->root_visual;
-    }
-    ~XClient() { xcb_disconnect(c); }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    bool Ok() const { return !xcb_connection_has_error(c); }
-
-    xcb_atom_t Atom(const char* name)
-    {
-        auto reply = Own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    // Waits until the server has carried out everything asked so far.
-    void Sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    using testsupport::XClient::XClient;
 
     xcb_window_t CreateWindow(xcb_window_t parent, int x, int y, int width, int height, bool map,
                               std::uint32_t eventMask = 0, bool overrideRedirect = false)
@@ -211,15 +181,6 @@ public:
     void SetWords(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::vector<std::uint32_t>& words)
     {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, std::uint32_t(words.size()), words.data());
-    }
-    std::vector<std::uint32_t> Words(xcb_window_t w, xcb_atom_t property)
-    {
-        auto reply = Own(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
-        if (!reply || reply->format != 32)
-            return {};
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-        return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
     }
     // What a window manager marks every window it manages with: normal state.
     void MarkManaged(xcb_window_t w)
@@ -243,28 +204,6 @@ public:
         const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
     }
-    QPoint Centre(xcb_window_t w)
-    {
-        auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        auto place = Own(xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, w, root, std::int16_t(geometry->width / 2), std::int16_t(geometry->height / 2)),
-            nullptr));
-        return QPoint(place->dst_x, place->dst_y);
-    }
-    // The user's hands, through XTEST.
-    void Click(QPoint at)
-    {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(at.x()), std::int16_t(at.y()), 0);
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        Sync();
-    }
-    void Type(xcb_keycode_t key)
-    {
-        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        Sync();
-    }
     // Whether a click has reached `w` (one of the test's windows, or the
     // root, which the test listens on).
     bool Heard(xcb_window_t w)
@@ -275,26 +214,12 @@ public:
         }
         return m_heard.contains(w);
     }
-    void SetFocus(xcb_window_t w)
-    {
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
-        Sync();
-    }
-    xcb_window_t Focus()
-    {
-        auto reply = Own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
-    }
     // The rectangles of the window's input region.
     int InputRectangles(xcb_window_t w)
     {
         auto reply = Own(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
         return reply ? int(reply->rectangles_len) : -1;
     }
-
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_visualid_t visual = 0;
 
 private:
     std::set<xcb_window_t> m_heard;
