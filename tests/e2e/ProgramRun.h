@@ -86,6 +86,8 @@ public:
         // the right to set the clock away, so the copy cannot move this
         // machine's clock whatever it tries. Combines with `clock`.
         bool guardClock = false;
+        // Variables set in the copy's environment over the usual ones.
+        QProcessEnvironment environment = {};
     };
 
     // Why a launch is impossible on this machine (a missing tool), or empty.
@@ -104,7 +106,9 @@ public:
     std::unique_ptr<QProcess> Start(const Launch& launch) const
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(Environment());
+        QProcessEnvironment environment = Environment();
+        environment.insert(launch.environment);
+        process->setProcessEnvironment(environment);
         process->setWorkingDirectory(ProgramFolder());
         QStringList command = launch.wrapper;
         if (launch.guardClock)
@@ -118,7 +122,7 @@ public:
     }
 
     // Starts a copy; `wrapper` runs it through another command.
-    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const { return Start(Launch{wrapper, {}, false}); }
+    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const { return Start(Launch{wrapper, {}, false, {}}); }
 
     // True when a copy answers on the instance socket: it listens and its
     // event loop runs. Sends message 0, which the program acknowledges and
