@@ -75,6 +75,13 @@ void ApplyDetailColor(QWidget* root, const QColor& color)
         paint(child);
 }
 
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    widget->setPalette(pal);
+}
+
 void CentreOnScreen(QWidget* window)
 {
     if (const QScreen* where = window->screen()) {

@@ -22,6 +22,9 @@ void ApplyDialogBackground(QWidget* window);
 // `root` in the detail colour (applied once, when the window is created).
 void ApplyDetailColor(QWidget* root, const QColor& color);
 
+// Gives a label (or any widget's text) its own colour.
+void SetTextColor(QWidget* widget, const QColor& color);
+
 // Centres a window on the screen it is on (its frame, where it has one).
 void CentreOnScreen(QWidget* window);
 

@@ -18,13 +18,6 @@ namespace {
 const QColor ActiveColor(47, 66, 139);
 const QColor InactiveColor(128, 128, 128);
 
-void SetTextColor(QWidget* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 TfrmAgendarDesconexao::TfrmAgendarDesconexao(IEngineServices& engine, QWidget* parent)
@@ -83,13 +76,13 @@ void TfrmAgendarDesconexao::FormShow()
         ui->dtpHora->setTime(ToQTime(TimeOf(moment)));
         ui->chkDesligar->setChecked(schedule.ShutDownAfterHangUp());
         ui->Label3->setText(QStringLiteral("Programação Ativada"));
-        SetTextColor(ui->Label3, ActiveColor);
+        Look::SetTextColor(ui->Label3, ActiveColor);
     } else {
         ui->dtpData->setDate(ToQDate(DateOf(m_engine.Now())));
         ui->dtpHora->setTime(QTime(6, 0));
         ui->chkDesligar->setChecked(false);
         ui->Label3->setText(QStringLiteral("Programação Desativada"));
-        SetTextColor(ui->Label3, InactiveColor);
+        Look::SetTextColor(ui->Label3, InactiveColor);
     }
 }
 

@@ -17,13 +17,6 @@ namespace {
 const QColor FrameColor(47, 66, 139);
 const QColor FigureColor(0, 75, 145);
 
-void SetTextColor(QWidget* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 QString Money(double value)
 {
     return QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00"), value);
@@ -52,8 +45,8 @@ TfrmResumo::TfrmResumo(IEngineServices& engine, QWidget* parent)
     for (TDottedFrame* frame : {ui->shpDuracao, ui->shpCusto, ui->shpTempoTotal, ui->shpGastoTotal})
         frame->SetOutlineColor(FrameColor);
     for (QLabel* figure : {ui->lblDuracao, ui->lblTempoTotal, ui->lblGastoTotal})
-        SetTextColor(figure, FigureColor);
-    SetTextColor(ui->lblCusto, Qt::red);
+        Look::SetTextColor(figure, FigureColor);
+    Look::SetTextColor(ui->lblCusto, Qt::red);
 
     Look::CentreOnScreen(this);
 }

@@ -69,30 +69,24 @@ T* Child(QWidget* window, const char* name)
     return child;
 }
 
-QDateEdit* DateBox(QWidget* w)
-{
-    return Child<QDateEdit>(w, "dtpData");
-}
-QTimeEdit* TimePicker(QWidget* w)
-{
-    return Child<QTimeEdit>(w, "dtpHora");
-}
-QCheckBox* ShutDownBox(QWidget* w)
-{
-    return Child<QCheckBox>(w, "chkDesligar");
-}
-QLabel* StatusLine(QWidget* w)
-{
-    return Child<QLabel>(w, "Label3");
-}
-QPushButton* Programar(QWidget* w)
-{
-    return Child<QPushButton>(w, "btnProgramar");
-}
-QPushButton* Cancelar(QWidget* w)
-{
-    return Child<QPushButton>(w, "btnCancelar");
-}
+// The window's controls, found by their names.
+struct Controls {
+    explicit Controls(QWidget* w)
+        : dtpData(Child<QDateEdit>(w, "dtpData"))
+        , dtpHora(Child<QTimeEdit>(w, "dtpHora"))
+        , chkDesligar(Child<QCheckBox>(w, "chkDesligar"))
+        , Label3(Child<QLabel>(w, "Label3"))
+        , btnProgramar(Child<QPushButton>(w, "btnProgramar"))
+        , btnCancelar(Child<QPushButton>(w, "btnCancelar"))
+    {
+    }
+    QDateEdit* dtpData;
+    QTimeEdit* dtpHora;
+    QCheckBox* chkDesligar;
+    QLabel* Label3;
+    QPushButton* btnProgramar;
+    QPushButton* btnCancelar;
+};
 
 } // namespace
 
@@ -106,6 +100,7 @@ private Q_SLOTS:
         f.EditConfig([](TDM& dm) { dm.cdsConfigDetailColor->SetAsInteger(0x1E6400); }); // red in the low byte
         const QColor detail(0, 100, 30);
         const QPointer<TfrmAgendarDesconexao> w = f.Open();
+        const Controls c(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("Programar Desconexão"));
         QVERIFY(!w->isModal());
@@ -119,41 +114,41 @@ private Q_SLOTS:
 
         QCOMPARE(Child<QLabel>(w, "lblData")->text(), QStringLiteral("Data"));
         QCOMPARE(Child<QLabel>(w, "lblHora")->text(), QStringLiteral("Hora"));
-        QCOMPARE(ShutDownBox(w)->text(), QStringLiteral("Desligar o computador ao desconectar"));
-        QCOMPARE(Cancelar(w)->text(), QStringLiteral("&Cancelar"));
-        QCOMPARE(Programar(w)->text(), QStringLiteral("&Programar"));
-        QVERIFY(Cancelar(w)->x() < Programar(w)->x());
+        QCOMPARE(c.chkDesligar->text(), QStringLiteral("Desligar o computador ao desconectar"));
+        QCOMPARE(c.btnCancelar->text(), QStringLiteral("&Cancelar"));
+        QCOMPARE(c.btnProgramar->text(), QStringLiteral("&Programar"));
+        QVERIFY(c.btnCancelar->x() < c.btnProgramar->x());
 
-        QCOMPARE(TimePicker(w)->toolTip(), QStringLiteral("Selecione aqui a\nhora da desconexão"));
-        QCOMPARE(ShutDownBox(w)->toolTip(),
+        QCOMPARE(c.dtpHora->toolTip(), QStringLiteral("Selecione aqui a\nhora da desconexão"));
+        QCOMPARE(c.chkDesligar->toolTip(),
                  QStringLiteral("Marque essa opção se\ndeseja que o Pulsim tente\ndesligar seu computador\nao desconectar"));
-        QCOMPARE(StatusLine(w)->toolTip(), QStringLiteral("Inforam se já existe uma\nprogramação ativada"));
-        QCOMPARE(Cancelar(w)->toolTip(), QStringLiteral("Cancela uma programação\nfeita anteriormente"));
-        QCOMPARE(Programar(w)->toolTip(), QStringLiteral("Programa a desconexão\npara a data/hora informada"));
+        QCOMPARE(c.Label3->toolTip(), QStringLiteral("Inforam se já existe uma\nprogramação ativada"));
+        QCOMPARE(c.btnCancelar->toolTip(), QStringLiteral("Cancela uma programação\nfeita anteriormente"));
+        QCOMPARE(c.btnProgramar->toolTip(), QStringLiteral("Programa a desconexão\npara a data/hora informada"));
 
         // The detail colour on labels, frame, check box and buttons.
         QCOMPARE(Child<QLabel>(w, "lblData")->palette().color(QPalette::WindowText), detail);
         QCOMPARE(Child<QLabel>(w, "lblHora")->palette().color(QPalette::WindowText), detail);
         QCOMPARE(Child<TDottedFrame>(w, "shpAgenda")->OutlineColor(), detail);
-        QCOMPARE(ShutDownBox(w)->palette().color(QPalette::WindowText), detail);
-        for (QPushButton* button : {Cancelar(w), Programar(w)}) {
+        QCOMPARE(c.chkDesligar->palette().color(QPalette::WindowText), detail);
+        for (QPushButton* button : {c.btnCancelar, c.btnProgramar}) {
             QCOMPARE(button->palette().color(QPalette::ButtonText), detail);
             QVERIFY(!button->icon().isNull());
         }
 
         // The date box drops a calendar down, titled "Selecione a data".
-        QVERIFY(DateBox(w)->calendarPopup());
-        auto* title = DateBox(w)->calendarWidget()->findChild<QLabel*>(QStringLiteral("lblTituloCalendario"));
+        QVERIFY(c.dtpData->calendarPopup());
+        auto* title = c.dtpData->calendarWidget()->findChild<QLabel*>(QStringLiteral("lblTituloCalendario"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Selecione a data"));
 
         // The date box and the time picker light up while they have the focus.
         QVERIFY(QTest::qWaitForWindowActive(w));
-        for (QWidget* edit : {static_cast<QWidget*>(DateBox(w)), static_cast<QWidget*>(TimePicker(w))}) {
+        for (QWidget* edit : std::initializer_list<QWidget*>{c.dtpData, c.dtpHora}) {
             edit->setFocus();
             QTRY_VERIFY(edit->hasFocus());
             QCOMPARE(edit->palette().color(QPalette::Base), Look::FocusHighlight());
-            ShutDownBox(w)->setFocus();
+            c.chkDesligar->setFocus();
             QTRY_VERIFY(!edit->hasFocus());
             QCOMPARE(edit->palette().color(QPalette::Base), edit->style()->standardPalette().color(QPalette::Base));
         }
@@ -195,11 +190,12 @@ private Q_SLOTS:
             }
         }
         const QPointer<TfrmAgendarDesconexao> w = f.Open();
-        QCOMPARE(DateBox(w)->date(), date);
-        QCOMPARE(TimePicker(w)->time(), time);
-        QCOMPARE(ShutDownBox(w)->isChecked(), shutDown);
-        QCOMPARE(StatusLine(w)->text(), status);
-        QCOMPARE(StatusLine(w)->palette().color(QPalette::WindowText), color);
+        const Controls c(w);
+        QCOMPARE(c.dtpData->date(), date);
+        QCOMPARE(c.dtpHora->time(), time);
+        QCOMPARE(c.chkDesligar->isChecked(), shutDown);
+        QCOMPARE(c.Label3->text(), status);
+        QCOMPARE(c.Label3->palette().color(QPalette::WindowText), color);
         w->close();
     }
 
@@ -223,10 +219,11 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         ScheduleWindowFixture f;
         const QPointer<TfrmAgendarDesconexao> w = f.Open();
-        DateBox(w)->setDate(date);
-        TimePicker(w)->setTime(time);
-        QTest::mouseClick(ShutDownBox(w), Qt::LeftButton);
-        QTest::mouseClick(Programar(w), Qt::LeftButton);
+        const Controls c(w);
+        c.dtpData->setDate(date);
+        c.dtpHora->setTime(time);
+        QTest::mouseClick(c.chkDesligar, Qt::LeftButton);
+        QTest::mouseClick(c.btnProgramar, Qt::LeftButton);
         QCOMPARE(f.dialogs.Infos(), QStringList{accepted ? Success : Refusal});
         QCOMPARE(f.schedule.flow.HangUpPending(), accepted);
         if (accepted) {
@@ -272,16 +269,18 @@ private Q_SLOTS:
         }
         f.dialogs.AnswerYesNo({answer});
         const QPointer<TfrmAgendarDesconexao> w = f.Open();
-        QTest::mouseClick(Cancelar(w), Qt::LeftButton);
+        const Controls c(w);
+        QTest::mouseClick(c.btnCancelar, Qt::LeftButton);
         QCOMPARE(f.dialogs.Questions(), asked ? QStringList{CancelQuestion} : QStringList{});
         QTRY_VERIFY(w.isNull());
         QCOMPARE(f.schedule.flow.HangUpPending(), schedule == QLatin1String("pending") && !answer);
 
         const QPointer<TfrmAgendarDesconexao> again = f.Open();
-        QCOMPARE(StatusLine(again)->text(), statusNextTime);
+        const Controls a(again);
+        QCOMPARE(a.Label3->text(), statusNextTime);
         if (statusNextTime == Ativada) {
-            QCOMPARE(DateBox(again)->date(), ToQDate(moment));
-            QCOMPARE(TimePicker(again)->time(), QTime(7, 1));
+            QCOMPARE(a.dtpData->date(), ToQDate(moment));
+            QCOMPARE(a.dtpHora->time(), QTime(7, 1));
         }
         again->close();
     }
@@ -291,12 +290,13 @@ private Q_SLOTS:
     {
         ScheduleWindowFixture f;
         const QPointer<TfrmAgendarDesconexao> w = f.Open();
+        const Controls c(w);
         w->setWindowTitle(QStringLiteral("outra"));
-        TimePicker(w)->setTime(QTime(9, 30));
+        c.dtpHora->setTime(QTime(9, 30));
         w->hide();
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Programar Desconexão"));
-        QCOMPARE(TimePicker(w)->time(), QTime(6, 0));
+        QCOMPARE(c.dtpHora->time(), QTime(6, 0));
         w->close();
     }
 };
