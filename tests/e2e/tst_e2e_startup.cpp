@@ -108,8 +108,9 @@ private Q_SLOTS:
         auto program = run.Start({QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                                   QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
         const QString data = run.root.path() + QStringLiteral("/home/.local/share/Pulsim/Dados/");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + QStringLiteral("Acessos.cds")), 15000);
-        QVERIFY(QFile::exists(data + QStringLiteral("Config.cds")));
+        // The tables are created one after the other: wait for each.
+        for (const char* name : {"Acessos.cds", "Config.cds", "Tarifas.cds", "Usuarios.cds"})
+            QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(data + QLatin1String(name)), name, 15000);
         QVERIFY(!QFile::exists(run.ProgramFolder() + QStringLiteral("/Dados")));
         QVERIFY(ProgramRun::Terminate(*program));
         QCOMPARE(program->exitCode(), 0);
