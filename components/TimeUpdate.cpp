@@ -109,6 +109,7 @@ void TTimeUpdate::UpdateNow()
     // 255 attempts end.
     m_attempts = 0;
     for (;;) {
+        ThrowIfAborted();
         ++m_attempts;
         if (m_attempts > m_tryNumber) {
             if (OnUpdateFail)
@@ -118,6 +119,7 @@ void TTimeUpdate::UpdateNow()
         std::optional<QByteArray> answer;
         if (m_serverIPIndex >= 0 && m_serverIPIndex < m_serverIPs.size())
             answer = AskServer(m_serverIPs.at(m_serverIPIndex));
+        ThrowIfAborted();
         const QByteArray line = answer ? Strip(*answer) : QByteArray();
         if (line.isEmpty()) {
             // Unreachable, broken off, too slow, too long or empty: next server.
@@ -133,6 +135,12 @@ void TTimeUpdate::UpdateNow()
         SetComputerTime(serverTime);
         return;
     }
+}
+
+void TTimeUpdate::ThrowIfAborted() const
+{
+    if (m_aborted.load())
+        throw EAbort();
 }
 
 std::optional<QByteArray> TTimeUpdate::AskServer(const QString& address) const
@@ -156,9 +164,14 @@ std::optional<QByteArray> TTimeUpdate::AskServer(const QString& address) const
         if (socket.state() == QAbstractSocket::UnconnectedState)
             return answer; // the server closed: that is the whole answer
         const qint64 left = deadline.remainingTime();
-        if (left <= 0)
+        if (left <= 0 || m_aborted.load())
             return std::nullopt;
-        if (!socket.waitForReadyRead(int(left))) {
+        // Short waits, so an abort is seen soon; a wait that merely ran out
+        // leaves the connection as it was.
+        if (!socket.waitForReadyRead(int(qMin<qint64>(left, AbortCheckMs)))) {
+            if (socket.error() == QAbstractSocket::SocketTimeoutError &&
+                socket.state() == QAbstractSocket::ConnectedState)
+                continue;
             if (socket.error() != QAbstractSocket::RemoteHostClosedError)
                 return std::nullopt;
             answer += socket.readAll();

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 // Sets the computer's clock from public time servers over the Daytime
@@ -17,6 +18,9 @@
 // attempts are used up, and reports through its events. UpdateNow blocks the
 // calling thread on the network, every attempt at most TimeOut milliseconds,
 // and raises the events on that thread. One update at a time per component.
+// Abort() may be called from any thread: it ends the update in progress
+// within a tenth of a second while it reads, at the latest when the connect
+// in progress reaches its time-out.
 class TTimeUpdate final : public QObject {
     Q_OBJECT
 
@@ -25,6 +29,8 @@ public:
     static constexpr quint16 DaytimePort = 13;
     // The most an answer may hold; a longer one is not a Daytime line.
     static constexpr qsizetype MaxAnswerSize = 1024;
+    // How often a read waiting for the server looks whether the update was aborted.
+    static constexpr int AbortCheckMs = 100;
 
     explicit TTimeUpdate(platform::IClock& clock, QObject* parent = nullptr);
 
@@ -70,6 +76,14 @@ public:
     // another server.
     void UpdateNow();
 
+    // For the way out of the program, from any thread: the update in progress
+    // ends without an event, throwing EAbort to its caller, and so does every
+    // later one. A read stops within AbortCheckMs; a connect that is still
+    // being made goes on until it succeeds or reaches TimeOut (Qt's blocking
+    // connect cannot be split into shorter waits without giving it up).
+    void Abort() { m_aborted.store(true); }
+    bool Aborted() const { return m_aborted.load(); }
+
     // The nine servers of a new component.
     static QStringList DefaultServers();
 
@@ -79,6 +93,7 @@ private:
     // more than MaxAnswerSize.
     std::optional<QByteArray> AskServer(const QString& address) const;
     void PickRandomServer();
+    void ThrowIfAborted() const;
     void SetComputerTime(const QDateTime& serverTime);
 
     platform::IClock& m_clock;
@@ -92,4 +107,5 @@ private:
     QRandomGenerator m_random;
     TDateTime m_serverTime = 0;
     int m_attempts = 0;
+    std::atomic<bool> m_aborted{false};
 };

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <thread>
 
 using Mode = DaytimeServer::Mode;
@@ -49,6 +50,8 @@ struct ClientFixture {
             client.UpdateNow();
         } catch (const EConvertError&) {
             return QStringLiteral("converted");
+        } catch (const EAbort&) {
+            return QStringLiteral("aborted");
         }
         return events.isEmpty() ? QStringLiteral("no event") : events.last();
     }
@@ -170,6 +173,7 @@ private Q_SLOTS:
         QTest::addRow("only blank lines") << Mode::Answer << QByteArray("\r\n \r\n") << "failed" << t;
         QTest::addRow("over the size limit")
             << Mode::Answer << GoodLine + QByteArray(1025 - GoodLine.size(), ' ') << "failed" << t;
+        QTest::addRow("answers after half a second") << Mode::Late << GoodLine << "updated" << t;
         QTest::addRow("closes at once") << Mode::CloseAtOnce << QByteArray() << "failed" << t;
         QTest::addRow("accepts and stays silent") << Mode::Silent << QByteArray() << "failed" << t;
         QTest::addRow("trickles a byte a second") << Mode::Trickle << GoodLine << "failed" << t;
@@ -353,6 +357,34 @@ private Q_SLOTS:
         }
         QCOMPARE(good.Connections(), reachedGood);
         QVERIFY(reachedGood > 0 && reachedGood < 8); // both ways happen among these seeds
+    }
+
+    void abortEndsTheUpdateAtOnce()
+    {
+        // A silent server would hold the update for the whole minute of its
+        // time-out; the abort from another thread ends it without an event.
+        OneServerFixture one(Mode::Silent);
+        QVERIFY(one.server.Ok());
+        ClientFixture& f = one.f;
+        f.client.SetTimeOut(60000);
+        std::atomic<bool> aborted{false};
+        std::thread worker([&] {
+            try {
+                f.client.UpdateNow();
+            } catch (const EAbort&) {
+                aborted = true;
+            }
+        });
+        QTRY_COMPARE(one.server.Connections(), 1);
+        f.client.Abort();
+        QTRY_VERIFY_WITH_TIMEOUT(aborted.load(), 5000);
+        worker.join();
+        QVERIFY(f.client.Aborted());
+        QCOMPARE(f.events, QStringList());
+        // Every later update ends the same way, without asking anyone.
+        QCOMPARE(f.Update(), QStringLiteral("aborted"));
+        QCOMPARE(one.server.Connections(), 1);
+        QCOMPARE(f.events, QStringList());
     }
 
     void updateRunsOnTheCallersThread()

@@ -75,6 +75,12 @@ void DaytimeServer::Serve(QTcpSocket* socket)
     case Mode::CloseAtOnce:
         socket->disconnectFromHost();
         break;
+    case Mode::Late:
+        QTimer::singleShot(LateAnswerMs, socket, [socket, answer] {
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+        break;
     case Mode::Trickle: {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);

@@ -21,7 +21,11 @@ public:
         Trickle,     // sends the answer one byte a second, then closes
         Flood,       // sends without end (64 MiB at most) until the client goes
         CloseAtOnce, // closes without sending anything
+        Late,        // waits LateAnswerMs, then sends the answer and closes
     };
+
+    // How long a Late server keeps the client waiting.
+    static constexpr int LateAnswerMs = 500;
 
     struct Options {
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
