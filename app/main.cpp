@@ -5,12 +5,14 @@
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
 #include "app/uSplash.h"
+#include "components/HKProgressBr.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "data/uDM.h"
 #include "platform/linux/DialUpRunFolder.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "ui/WindowHub.h"
+#include "ui/uProgressForm.h"
 #include "ui/uSenhaSeguranca.h"
 
 #include <QPointer>
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     const platform::Platform platform = linuxPlatform.Get();
     TAppDialogs dialogs(*platform.systemInfo);
     SetUserDialogs(&dialogs);
+    SetProgressWindowFactory(&TProgressForm::Create);
 
     // Ended by a signal or by the end of the desktop session, nobody is there
     // to answer a box: failures go to standard error instead, so the way out

@@ -1,6 +1,7 @@
 #include "app/uEngine.h"
 
 #include "app/Artwork.h"
+#include "app/ClockUpdate.h"
 #include "app/ConnectionTracking.h"
 #include "app/HangUp.h"
 #include "app/ScheduledHangUp.h"
@@ -8,8 +9,11 @@
 #include "app/TrayIcon.h"
 #include "app/uUtil.h"
 #include "components/DialUp.h"
+#include "components/HKProgressBr.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
+#include "components/TimeUpdate.h"
+#include "components/UpdateServer.h"
 #include "core/Currency.h"
 #include "core/Errors.h"
 #include "core/UserDialogs.h"
@@ -117,6 +121,7 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     m_scheduledHangUp = std::make_unique<TScheduledHangUp>(*platform.clock, *platform.power, *platform.systemInfo,
                                                            m_state, *NetDetect1, *m_hangUp, TimerDesconexao);
     WireComponents();
+    SetupClockUpdate();
     NetDetect1->SetEnabled(true);
 
     if (prepare)
@@ -128,6 +133,12 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
 
 TEngine::~TEngine()
 {
+    // A clock update may be waiting on the network: it is cut short, and
+    // its runner waits for it before anything the job uses goes.
+    TimeUpdate1->Abort();
+    delete HKPBDataHora;
+    HKPBDataHora = nullptr;
+
     // No poll may reach the flows while the engine is taken apart.
     NetDetect1->SetEnabled(false);
     NetDetect1->OnConnect = NetDetect1->OnConnection = NetDetect1->OnDisconnect = nullptr;
@@ -197,6 +208,31 @@ void TEngine::WireComponents()
     TScheduledHangUp& scheduled = *m_scheduledHangUp;
     connect(&TimerDesconexao, &QTimer::timeout, this,
             Guarded([&scheduled] { scheduled.TimerDesconexaoTimer(); }));
+}
+
+void TEngine::SetupClockUpdate()
+{
+    TimeUpdate1 = new TTimeUpdate(*m_platform.clock, this);
+    TimeUpdate1->setObjectName(QStringLiteral("TimeUpdate1"));
+    HKPBDataHora = new THKProgressBar(this);
+    HKPBDataHora->setObjectName(QStringLiteral("HKPBDataHora"));
+    HKPBDataHora->SetInThread(true);
+    HKPBDataHora->SetShowDialog(false);
+    HKPBDataHora->SetWaitTillFinish(false);
+    HKPBDataHora->SetCanCancel(true);
+    HKPBDataHora->SetUpdateTImes(200);
+    HKPBDataHora->SetFormPosition(fpBottomRight);
+    m_updateServer = std::make_unique<TUpdateServer>(*m_platform.registry);
+    m_clockUpdate = std::make_unique<TClockUpdate>(
+        m_dm, *m_platform.clock, *m_platform.icmp, m_state, *NetDetect1, *PhoneTax1, *TimeUpdate1, *HKPBDataHora,
+        *m_updateServer, TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
+
+    TClockUpdate& clock = *m_clockUpdate;
+    HKPBDataHora->OnProcessItem = [&clock] { clock.HKPBDataHoraProcessItem(); };
+    TimeUpdate1->BeforeUpdate = [&clock](QObject* sender) { clock.TimeUpdate1BeforeUpdate(sender); };
+    TimeUpdate1->OnUpdateTime = [&clock](QObject* sender) { clock.TimeUpdate1UpdateTime(sender); };
+    TimeUpdate1->OnUpdateFail = [&clock](QObject* sender) { clock.TimeUpdate1UpdateFail(sender); };
+    connect(&TimerDataHora, &QTimer::timeout, this, Guarded([&clock] { clock.TimerDataHoraTimer(); }));
 }
 
 void TEngine::SetWindows(IEngineWindows* windows)

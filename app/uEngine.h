@@ -37,14 +37,18 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QWidget;
+class TClockUpdate;
 class TConnectionTracking;
 class TDialUp;
 class TDM;
+class THKProgressBar;
 class THangUp;
 class TNetDetect;
 class TPhoneTax;
 class TScheduledHangUp;
+class TTimeUpdate;
 class TTrayIcon;
+class TUpdateServer;
 
 // The engine: a hidden object that lives for the whole run. Its components,
 // timers and menu items carry their established names as object names, which
@@ -96,6 +100,8 @@ protected:
 private:
     void SetupTrayMenu();
     void WireComponents();
+    // The Daytime client, its background runner and the clock update flow.
+    void SetupClockUpdate();
     // The commands whose window this version cannot show stay disabled.
     void UpdateWindowGates();
 
@@ -154,4 +160,11 @@ private:
     // Every forced disconnection hangs the lines up through this one routine.
     std::unique_ptr<THangUp> m_hangUp;
     std::unique_ptr<TScheduledHangUp> m_scheduledHangUp;
+
+    // ---- Clock update ----
+    // The runner goes first when the engine ends (its job uses the rest).
+    TTimeUpdate* TimeUpdate1 = nullptr;
+    THKProgressBar* HKPBDataHora = nullptr;
+    std::unique_ptr<TUpdateServer> m_updateServer;
+    std::unique_ptr<TClockUpdate> m_clockUpdate;
 };

@@ -1,0 +1,595 @@
+#include "app/ClockUpdate.h"
+#include "app/uEngine.h"
+#include "components/HKProgressBr.h"
+#include "components/TimeUpdate.h"
+#include "components/UpdateServer.h"
+#include "core/Errors.h"
+#include "tests/support/DaytimeServer.h"
+#include "tests/support/EngineParts.h"
+#include "tests/support/TrackingFixture.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <semaphore>
+
+using Mode = DaytimeServer::Mode;
+Q_DECLARE_METATYPE(DaytimeServer::Mode)
+
+namespace {
+
+// 1.1.1.1, the update server's address unless the registry names another.
+constexpr std::uint32_t UpdateServerAddress = 0x01010101;
+
+const QString Updated = QStringLiteral("A data e a hora de seu computador foram atualizadas com sucesso.");
+const QString Failed = QStringLiteral("Não foi possível atualizar a data e a hora de seu computador. Se isso acontecer "
+                                      "com freqüência, entre em contato com o suporte.");
+const QString PingError = QStringLiteral("Ocorreu um erro (Ping) ao tentar se comunicar com o servidor.");
+
+// A port on 127.0.0.1 where nobody listens.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when `probe` goes
+}
+
+// The echo requests of the fake platform, held at the door on request: a
+// held request waits until the test lets it through, so the test can act
+// while the job waits on the network.
+class GatedIcmp final : public platform::IIcmp {
+public:
+    explicit GatedIcmp(platform::IIcmp& inner) : m_inner(inner) {}
+
+    void Close()
+    {
+        m_closed = true;
+        m_opened = false;
+    }
+    void Open()
+    {
+        if (!m_opened.exchange(true))
+            m_pass.release();
+    }
+    bool Waiting() const { return m_waiting.load(); }
+
+    Handle CreateHandle() override { return m_inner.CreateHandle(); }
+    platform::IcmpEchoReply SendEcho(Handle handle, std::uint32_t address, const std::string& payload,
+                                     std::uint32_t timeoutMs) override
+    {
+        if (m_closed) {
+            m_waiting = true;
+            m_pass.acquire();
+        }
+        return m_inner.SendEcho(handle, address, payload, timeoutMs);
+    }
+    void CloseHandle(Handle handle) override { m_inner.CloseHandle(handle); }
+
+private:
+    platform::IIcmp& m_inner;
+    bool m_closed = false; // set before the job starts
+    std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_opened{false};
+    std::binary_semaphore m_pass{0};
+};
+
+// The clock update alone on the fake platform, on top of the connection
+// tracking, wired the way the engine wires it: the Daytime client asks local
+// servers, the update server's echo is answered by the fake platform.
+//
+// While a job runs, the test leaves the fake clock, the fake echo and the
+// local servers' answers to the job: it only waits for the job's end.
+class ClockFixture : public TrackingFixture {
+public:
+    GatedIcmp icmp{fake.Icmp()};
+    TUpdateServer updateServer{fake.Registry()};
+    std::unique_ptr<TTimeUpdate> TimeUpdate1;
+    std::unique_ptr<THKProgressBar> HKPBDataHora;
+    std::unique_ptr<TClockUpdate> clockUpdate;
+
+    ClockFixture()
+    {
+        EditConfig([](TDM& dm) {
+            dm.cdsConfigAtualizarHora->SetAsBoolean(true);
+            dm.cdsConfigTempoEspera->SetAsInteger(60);
+            dm.cdsConfigFusoHorario->SetAsInteger(0);
+            dm.cdsConfigHorarioVerao->SetAsBoolean(false);
+            dm.cdsConfigDetectarMudancaHora->SetAsBoolean(true);
+        });
+        TimeUpdate1 = std::make_unique<TTimeUpdate>(fake.Clock());
+        TimeUpdate1->SetRandomSeed(1);
+        HKPBDataHora = std::make_unique<THKProgressBar>();
+        HKPBDataHora->SetShowDialog(false);
+        TimerDetectaMudancaHora.setInterval(1000);
+        clockUpdate = std::make_unique<TClockUpdate>(
+            dm, fake.Clock(), icmp, state, *detector, *calculator, *TimeUpdate1, *HKPBDataHora, updateServer,
+            TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
+        HKPBDataHora->OnProcessItem = [this] { clockUpdate->HKPBDataHoraProcessItem(); };
+        TimeUpdate1->BeforeUpdate = [this](QObject* s) { clockUpdate->TimeUpdate1BeforeUpdate(s); };
+        TimeUpdate1->OnUpdateTime = [this](QObject* s) { clockUpdate->TimeUpdate1UpdateTime(s); };
+        TimeUpdate1->OnUpdateFail = [this](QObject* s) { clockUpdate->TimeUpdate1UpdateFail(s); };
+        QObject::connect(&TimerDataHora, &QTimer::timeout, &TimerDataHora,
+                         Guarded([this] { clockUpdate->TimerDataHoraTimer(); }));
+        fake.Icmp().SetStatus(UpdateServerAddress, platform::icmpstatus::Success);
+    }
+
+    ~ClockFixture()
+    {
+        // As the engine ends: a job still waiting is cut short and joined
+        // before what it uses goes.
+        TimeUpdate1->Abort();
+        icmp.Open();
+        HKPBDataHora.reset();
+    }
+
+    // Nine servers, all the local one on `port`, each answering alike.
+    void AskServersOn(quint16 port, quint16 timeOut = 3000)
+    {
+        TimeUpdate1->SetServerIPs(QStringList(9, QStringLiteral("127.0.0.1")));
+        TimeUpdate1->SetPort(port);
+        TimeUpdate1->SetTimeOut(timeOut);
+    }
+
+    // A tick of TimerDataHora, then the wait for the job it started.
+    void Tick()
+    {
+        clockUpdate->TimerDataHoraTimer();
+        WaitForJob();
+    }
+    void WaitForJob() { QTRY_COMPARE_WITH_TIMEOUT(HKPBDataHora->RunningJobs(), 0, 30000); }
+
+    // What this flow showed: the notices after the tracking's first one.
+    QStringList ClockNotices() { return dialogs.Notices().mid(1); }
+};
+
+// The engine on the fake platform with the clock update on after one
+// second; the detector polls only when the test says so.
+struct EngineFixture : ProgramFolderFixture {
+    DialogRecorder dialogs;
+    platform::FakePlatform fake;
+    std::unique_ptr<TEngine> engine;
+
+    EngineFixture()
+    {
+        EditConfig([](TDM& dm) {
+            dm.cdsConfigAtualizarHora->SetAsBoolean(true);
+            dm.cdsConfigTempoEspera->SetAsInteger(1);
+        });
+        fake.Icmp().SetStatus(UpdateServerAddress, platform::icmpstatus::Success);
+        engine = std::make_unique<TEngine>(dm, fake.Get(), Path());
+        EnginePart<TNetDetect>(*engine, "NetDetect1").SetEnabled(false);
+    }
+    TTimeUpdate& TimeUpdate1() const { return EnginePart<TTimeUpdate>(*engine, "TimeUpdate1"); }
+    THKProgressBar& HKPBDataHora() const { return EnginePart<THKProgressBar>(*engine, "HKPBDataHora"); }
+
+    // The engine's client asks only the local server; then the line comes up.
+    void ConnectAskingOnly(const DaytimeServer& server, quint16 timeOut)
+    {
+        TimeUpdate1().SetServerIPs({QStringLiteral("127.0.0.1")});
+        TimeUpdate1().SetPort(server.Port());
+        TimeUpdate1().SetTimeOut(timeOut);
+        fake.Connectivity().SetFlags(platform::ConnectionModem);
+        EnginePart<TNetDetect>(*engine, "NetDetect1").Poll();
+    }
+};
+
+} // namespace
+
+class TestClockUpdate final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hourDifFromTheSettings_data()
+    {
+        QTest::addColumn<int>("fusoHorario");
+        QTest::addColumn<bool>("horarioVerao");
+        QTest::addColumn<int>("hourDif");
+        QTest::addRow("Brasília") << 0 << false << -3;
+        QTest::addRow("an hour west, daylight saving") << -1 << true << -3;
+        QTest::addRow("three hours east") << 3 << false << 0;
+        QTest::addRow("three hours west, daylight saving") << -3 << true << -5;
+    }
+
+    // The server's date, hour and minute shifted by the zone, the clock's own seconds.
+    void hourDifFromTheSettings()
+    {
+        QFETCH(int, fusoHorario);
+        QFETCH(bool, horarioVerao);
+        QFETCH(int, hourDif);
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.EditConfig([&](TDM& dm) {
+            dm.cdsConfigFusoHorario->SetAsInteger(fusoHorario);
+            dm.cdsConfigHorarioVerao->SetAsBoolean(horarioVerao);
+        });
+        f.LineUp();
+        f.Poll();
+        f.StayOnline(67);
+        f.Tick();
+        QCOMPARE(f.TimeUpdate1->HourDif(), hourDif);
+        QCOMPARE(f.fake.Clock().SetLocalTimeCalls().size(), std::size_t(1));
+        QCOMPARE(ToQDateTime(f.fake.Clock().SetLocalTimeCalls().front()),
+                 ToQDateTime(EncodeDateTime(2024, 3, 4, 13 + hourDif, 0, 7)));
+        QCOMPARE(f.ClockNotices(), QStringList{Updated});
+    }
+
+    void waitAfterConnecting_data()
+    {
+        QTest::addColumn<bool>("atualizarHora");
+        QTest::addColumn<int>("tempoEspera");
+        QTest::addRow("a minute") << true << 60;
+        QTest::addRow("four minutes") << true << 240;
+        QTest::addRow("clock update off") << false << 60;
+    }
+
+    void waitAfterConnecting()
+    {
+        QFETCH(bool, atualizarHora);
+        QFETCH(int, tempoEspera);
+        ClockFixture f;
+        f.EditConfig([&](TDM& dm) {
+            dm.cdsConfigAtualizarHora->SetAsBoolean(atualizarHora);
+            dm.cdsConfigAtualizarTarifa->SetAsBoolean(true);
+            dm.cdsConfigTempoEspera->SetAsInteger(tempoEspera);
+        });
+        f.LineUp();
+        f.Poll();
+        QCOMPARE(f.TimerDataHora.isActive(), atualizarHora);
+        QCOMPARE(f.TimerDataHora.interval(), tempoEspera * 1000);
+        QCOMPARE(f.TimerTarifa.interval(), tempoEspera * 1000 + 30000);
+        f.StayOnline(tempoEspera + 30);
+        QCOMPARE(f.ClockNotices(), QStringList());
+    }
+
+    void timerStartsTheUpdateOnAWorkerThread()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.EditConfig([](TDM& dm) { dm.cdsConfigTempoEspera->SetAsInteger(1); });
+        QThread* asked = nullptr;
+        f.TimeUpdate1->BeforeUpdate = [&](QObject* s) {
+            asked = QThread::currentThread();
+            f.clockUpdate->TimeUpdate1BeforeUpdate(s);
+        };
+        f.LineUp();
+        f.Poll();
+        // The tick returns at once; the job does the rest.
+        QTRY_COMPARE_WITH_TIMEOUT(f.ClockNotices(), QStringList{Updated}, 15000);
+        f.WaitForJob();
+        QVERIFY(asked && asked != QThread::currentThread());
+        QVERIFY2(!f.TimerDataHora.isActive(), "one update per connection");
+        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.fake.Icmp().Requests().size(), std::size_t(1));
+        QCOMPARE(f.fake.Icmp().Requests().front().payload, std::string("Pulsim"));
+        QCOMPARE(f.fake.Icmp().OpenHandles(), 0);
+    }
+
+    void connectionEndedBeforeTheWait()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.Connection(30);
+        QVERIFY(!f.TimerDataHora.isActive());
+        const QList<SavedAccess> before = f.SavedAccesses();
+        // A tick that was already on its way finds no connection.
+        f.Tick();
+        QVERIFY(!f.TimerDataHora.isActive());
+        QVERIFY(f.fake.Icmp().Requests().empty());
+        QCOMPARE(server.Connections(), 0);
+        QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
+        QCOMPARE(f.SavedAccesses().at(0).inicio, before.at(0).inicio);
+        QCOMPARE(f.ClockNotices(), QStringList{QStringLiteral("Essa conexão lhe custou R$ 0,1100 .")});
+    }
+
+    void clockUpdateMovesTheStart_data()
+    {
+        QTest::addColumn<bool>("detectarMudancaHora");
+        QTest::addRow("tampering check on") << true;
+        QTest::addRow("tampering check off") << false;
+    }
+
+    // Detected at 10:00:00 on a clock two minutes fast, updated 60 s later:
+    // the record keeps the 60 s it had measured, on the new clock.
+    void clockUpdateMovesTheStart()
+    {
+        QFETCH(bool, detectarMudancaHora);
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.EditConfig([&](TDM& dm) { dm.cdsConfigDetectarMudancaHora->SetAsBoolean(detectarMudancaHora); });
+        f.LineUp();
+        f.Poll();
+        QVERIFY(Near(f.SavedAccesses().at(0).inicio, EncodeDateTime(2024, 3, 4, 9, 59, 55)));
+        f.StayOnline(60);
+        f.Tick();
+
+        const TDateTime newNow = EncodeDateTime(2024, 3, 4, 9, 59, 0);
+        QCOMPARE(f.fake.Clock().Now(), newNow);
+        const SavedAccess a = f.SavedAccesses().at(0);
+        QVERIFY2(Near(a.inicio, EncodeDateTime(2024, 3, 4, 9, 58, 0)), qPrintable(ToQDateTime(a.inicio).toString()));
+        QVERIFY(Near(a.fim, newNow));
+        QVERIFY(Near(a.duracao, 60.0 / 86400));
+        QVERIFY(Near(f.state.ConnectionStart, a.inicio));
+        QVERIFY(Near(f.state.ConnectionEnd, newNow));
+        QVERIFY(Near(f.state.ClockBeforeUpdate, EncodeDateTime(2024, 3, 4, 10, 1, 0)));
+        // The figures were recomputed over the moved record.
+        QCOMPARE(a.pulsos, 1);
+        QCOMPARE(a.custo, 0.11);
+        QCOMPARE(f.ClockNotices(), QStringList{Updated});
+        QCOMPARE(f.dialogs.Errors(), QStringList());
+        QVERIFY(!f.TimerDataHora.isActive());
+
+        QCOMPARE(f.TimerDetectaMudancaHora.isActive(), detectarMudancaHora);
+        QCOMPARE(f.state.TamperReference, detectarMudancaHora ? newNow : TDateTime(0));
+
+        // The connection goes on from the new clock.
+        f.StayOnline(15);
+        QVERIFY(Near(f.SavedAccesses().at(0).duracao, 75.0 / 86400));
+    }
+
+    // The tampering check repeats the update on the main thread; the start
+    // stays where the first update put it.
+    void repeatAfterTamperingKeepsTheStart()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.LineUp();
+        f.Poll();
+        f.StayOnline(60);
+        f.Tick();
+        const TDateTime inicio = f.SavedAccesses().at(0).inicio;
+
+        // Someone sets the clock back half an hour; the check sees it.
+        f.fake.Clock().SetNow(EncodeDateTime(2024, 3, 4, 9, 29, 10));
+        f.TimerDetectaMudancaHora.stop();
+        f.state.RepeatAfterTamper = true;
+        QThread* asked = nullptr;
+        f.TimeUpdate1->BeforeUpdate = [&](QObject* s) {
+            asked = QThread::currentThread();
+            f.clockUpdate->TimeUpdate1BeforeUpdate(s);
+        };
+        f.TimeUpdate1->UpdateNow();
+
+        QCOMPARE(asked, QThread::currentThread());
+        const TDateTime newNow = EncodeDateTime(2024, 3, 4, 9, 59, 10);
+        QCOMPARE(f.fake.Clock().Now(), newNow);
+        const SavedAccess a = f.SavedAccesses().at(0);
+        QCOMPARE(a.inicio, inicio);
+        QVERIFY(Near(a.fim, newNow));
+        QVERIFY(Near(a.duracao, 70.0 / 86400));
+        QVERIFY(!f.state.RepeatAfterTamper);
+        QCOMPARE(f.state.TamperReference, newNow);
+        QVERIFY(f.TimerDetectaMudancaHora.isActive());
+        QCOMPARE(f.ClockNotices(), (QStringList{Updated, Updated}));
+        QCOMPARE(server.Connections(), 2);
+    }
+
+    void updateServerNotAnswering_data()
+    {
+        QTest::addColumn<bool>("echoRefused");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addRow("no echo reply") << false << QStringList();
+        QTest::addRow("no echo can be sent") << true << QStringList{PingError};
+    }
+
+    // Retried every TempoEspera seconds for as long as the connection lasts.
+    void updateServerNotAnswering()
+    {
+        QFETCH(bool, echoRefused);
+        QFETCH(QStringList, notices);
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.fake.Icmp().SetStatus(UpdateServerAddress, platform::icmpstatus::ReqTimedOut);
+        f.fake.Icmp().RefuseHandles(echoRefused);
+        f.LineUp();
+        f.Poll();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            f.StayOnline(60);
+            f.Tick();
+            QVERIFY(f.TimerDataHora.isActive());
+            QCOMPARE(f.TimerDataHora.interval(), 60000);
+        }
+        QCOMPARE(server.Connections(), 0);
+        QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
+        QTRY_COMPARE(f.ClockNotices(), notices + notices);
+
+        // The server answers again: the next tick sets the clock.
+        f.fake.Icmp().SetStatus(UpdateServerAddress, platform::icmpstatus::Success);
+        f.fake.Icmp().RefuseHandles(false);
+        f.StayOnline(60);
+        f.Tick();
+        QVERIFY(!f.TimerDataHora.isActive());
+        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.ClockNotices().last(), Updated);
+        QCOMPARE(f.fake.Icmp().OpenHandles(), 0);
+    }
+
+    void everyAttemptFails_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("refuseClock");
+        QTest::addColumn<int>("connections");
+        QTest::addRow("servers refuse the connection") << Mode::Answer << false << 0;
+        QTest::addRow("servers stay silent") << Mode::Silent << false << 5;
+        QTest::addRow("servers close at once") << Mode::CloseAtOnce << false << 5;
+        QTest::addRow("the system refuses the clock") << Mode::Answer << true << 1;
+    }
+
+    // One failure notice per job; nothing is retried and the record stays.
+    void everyAttemptFails()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, refuseClock);
+        QFETCH(int, connections);
+        DaytimeServer server(mode, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(connections == 0 ? ClosedPort() : server.Port(), 300);
+        if (refuseClock)
+            f.fake.Clock().RefuseSetLocalTime();
+        f.LineUp();
+        f.Poll();
+        const TDateTime inicio = f.SavedAccesses().at(0).inicio;
+        f.StayOnline(60);
+        f.Tick();
+        QCOMPARE(f.ClockNotices(), QStringList{Failed});
+        QCOMPARE(server.Connections(), connections);
+        QVERIFY(!f.TimerDataHora.isActive());
+        QVERIFY(!f.TimerDetectaMudancaHora.isActive());
+        QCOMPARE(f.SavedAccesses().at(0).inicio, inicio);
+        QCOMPARE(f.fake.Clock().Now(), EncodeDateTime(2024, 3, 4, 10, 1, 0));
+    }
+
+    void malformedAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addRow("letters at 16-17") << QByteArray("60373 24-03-04 ab:00:30 00 0 0  50.0 UTC(NIST) *");
+        QTest::addRow("month 13") << QByteArray("60373 24-13-04 13:00:30 00 0 0  50.0 UTC(NIST) *");
+        QTest::addRow("31 February") << QByteArray("60373 24-02-31 13:00:30 00 0 0  50.0 UTC(NIST) *");
+        QTest::addRow("short line") << QByteArray("60373 24-03-04 13:0");
+    }
+
+    // The job ends there: nothing shown, nothing retried, nothing moved.
+    void malformedAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        DaytimeServer server(Mode::Answer, answer);
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.LineUp();
+        f.Poll();
+        const TDateTime inicio = f.SavedAccesses().at(0).inicio;
+        f.StayOnline(60);
+        f.Tick();
+        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.ClockNotices(), QStringList());
+        QCOMPARE(f.dialogs.Errors(), QStringList());
+        QVERIFY(!f.TimerDataHora.isActive());
+        QVERIFY(!f.TimerDetectaMudancaHora.isActive());
+        QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
+        QCOMPARE(f.SavedAccesses().at(0).inicio, inicio);
+    }
+
+    // The line went down while the job waited for the update server: the
+    // clock is still set, but the finished record stays as it was closed and
+    // the tampering check, which watches a connection, stays off.
+    void connectionEndedDuringTheUpdate()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.LineUp();
+        f.Poll();
+        f.StayOnline(60);
+        f.icmp.Close();
+        f.clockUpdate->TimerDataHoraTimer();
+        QTRY_VERIFY(f.icmp.Waiting());
+        f.LineDown();
+        f.Poll();
+        const QList<SavedAccess> closed = f.SavedAccesses();
+        f.icmp.Open();
+        f.WaitForJob();
+
+        QCOMPARE(f.fake.Clock().SetLocalTimeCalls().size(), std::size_t(1));
+        const QList<SavedAccess> after = f.SavedAccesses();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.at(0).inicio, closed.at(0).inicio);
+        QCOMPARE(after.at(0).fim, closed.at(0).fim);
+        QCOMPARE(f.dialogs.Errors(), QStringList());
+        QCOMPARE(f.ClockNotices().last(), Updated);
+        QVERIFY(!f.TimerDetectaMudancaHora.isActive());
+    }
+
+    // The Daytime client makes one update at a time: a tick that comes while
+    // the previous connection's update still waits puts itself off.
+    void tickWhileAnUpdateRuns()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.LineUp();
+        f.Poll();
+        f.icmp.Close();
+        f.clockUpdate->TimerDataHoraTimer();
+        QTRY_VERIFY(f.icmp.Waiting());
+        f.clockUpdate->TimerDataHoraTimer();
+        QCOMPARE(f.HKPBDataHora->RunningJobs(), 1);
+        QVERIFY(f.TimerDataHora.isActive());
+        QCOMPARE(f.TimerDataHora.interval(), 60000);
+        f.icmp.Open();
+        f.WaitForJob();
+        QCOMPARE(server.Connections(), 1);
+    }
+
+    // ---- The engine's own clock update ----
+
+    void engineParts()
+    {
+        EngineFixture f;
+        const TTimeUpdate& client = f.TimeUpdate1();
+        QCOMPARE(client.ServerIPs(), TTimeUpdate::DefaultServers());
+        QCOMPARE(client.TryNumber(), quint8(5));
+        QCOMPARE(client.ServerIPIndex(), 0);
+        QCOMPARE(client.TimeOut(), quint16(3000));
+        QCOMPARE(client.HourDif(), 0);
+        QVERIFY(client.UpdateComputerTime());
+        const THKProgressBar& runner = f.HKPBDataHora();
+        QVERIFY(runner.InThread());
+        QVERIFY(!runner.ShowDialog());
+        QVERIFY(!runner.WaitTillFinish());
+        QVERIFY(runner.CanCancel());
+        QCOMPARE(runner.UpdateTImes(), 200);
+        QCOMPARE(runner.FormPosition(), fpBottomRight);
+    }
+
+    void engineUpdatesTheClockAfterConnecting()
+    {
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        QVERIFY(server.Ok());
+        EngineFixture f;
+        f.ConnectAskingOnly(server, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialogs.Notices().contains(Updated), 15000);
+        QTRY_COMPARE(f.HKPBDataHora().RunningJobs(), 0);
+        QCOMPARE(f.fake.Clock().SetLocalTimeCalls().size(), std::size_t(1));
+        QCOMPARE(EnginePart<QTimer>(*f.engine, "TimerDetectaMudancaHora").isActive(),
+                 f.dm.Setting(f.dm.cdsConfigDetectarMudancaHora).AsBoolean());
+    }
+
+    // A silent server would hold the update for a minute; the engine ends
+    // without waiting for it.
+    void engineEndsWhileAnUpdateWaits()
+    {
+        DaytimeServer server(Mode::Silent);
+        QVERIFY(server.Ok());
+        EngineFixture f;
+        f.ConnectAskingOnly(server, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Connections(), 1, 15000);
+        QElapsedTimer ending;
+        ending.start();
+        f.engine.reset();
+        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(ending.elapsed())));
+        QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
+        QVERIFY(!f.dialogs.Notices().contains(Failed));
+        QCOMPARE(f.dialogs.Errors(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestClockUpdate)
+#include "tst_clockupdate.moc"
