@@ -3,10 +3,13 @@
 #include "app/TrayIcon.h"
 #include "app/uManualHint.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcNotices, "pulsim.notices", QtWarningMsg)
 
 namespace {
 const QString Title = QStringLiteral("Pulsim");
@@ -41,6 +44,7 @@ void TAppDialogs::NotifyUser(const QString& text)
 {
     if (m_trayIcon && !m_trayIcon->Visible())
         return;
+    qCInfo(lcNotices).noquote() << "notice:" << text;
     if (UsesBalloons())
         m_trayIcon->ShowBalloon(Title, text, 10000);
     else

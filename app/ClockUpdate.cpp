@@ -130,6 +130,20 @@ void TClockUpdate::MoveRecordOntoNewClock()
         acessos->Post();
 }
 
+void TClockUpdate::HandSpanToCalculator()
+{
+    // The calculator takes no start later than the end it holds, nor an end
+    // before its start, and the record's handlers write the start first. A
+    // start moved past the calculator's last end (a clock that was behind,
+    // or an update before the record's first refresh, while the calculator
+    // still holds its previous call) would be refused, and the figures would
+    // cover that old start up to the new end. The end goes first then.
+    if (m_state.ConnectionStart > PhoneTax1.FimConexao()) {
+        PhoneTax1.SetFimConexao(m_state.ConnectionEnd);
+        PhoneTax1.SetInicioConexao(m_state.ConnectionStart);
+    }
+}
+
 void TClockUpdate::TimeUpdate1UpdateTime(QObject*)
 {
     OnMainThread([this] {
@@ -142,6 +156,7 @@ void TClockUpdate::TimeUpdate1UpdateTime(QObject*)
             return;
         }
         MoveRecordOntoNewClock();
+        HandSpanToCalculator();
         PhoneTax1.Calculate();
         qCInfo(lcClock) << "clock set; record" << m_state.ConnectionRecord << "now starts at"
                         << ToQDateTime(m_state.ConnectionStart).toString(Qt::ISODateWithMs);

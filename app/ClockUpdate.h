@@ -67,6 +67,8 @@ private:
     // false; while the program ends, EAbort ends the job.
     bool OnMainThread(const std::function<void()>& step);
     void MoveRecordOntoNewClock();
+    // Lets the calculator take the moved record's start and end.
+    void HandSpanToCalculator();
 
     TDM& m_dm;
     platform::IClock& m_clock;

@@ -337,6 +337,43 @@ private Q_SLOTS:
         QVERIFY(Near(f.SavedAccesses().at(0).duracao, 75.0 / 86400));
     }
 
+    void figuresCoverTheMovedRecord_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("utcMinute");
+        QTest::addColumn<TDateTime>("inicio");
+        QTest::addColumn<int>("pulsos");
+        // Detected at 10:00:00, one minute a pulse: the record's figures
+        // cover exactly its moved start to its new end.
+        QTest::addRow("clock fast, after the first refreshes") << 70 << 59 << EncodeDateTime(2024, 3, 4, 9, 58, 0) << 2;
+        QTest::addRow("clock slow, after the first refreshes") << 70 << 63 << EncodeDateTime(2024, 3, 4, 10, 2, 0) << 2;
+        QTest::addRow("clock slow, before the first refresh") << 10 << 62 << EncodeDateTime(2024, 3, 4, 10, 2, 0) << 1;
+        QTest::addRow("clock right, before the first refresh") << 10 << 60 << EncodeDateTime(2024, 3, 4, 10, 0, 0) << 1;
+    }
+
+    void figuresCoverTheMovedRecord()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, utcMinute);
+        QFETCH(TDateTime, inicio);
+        QFETCH(int, pulsos);
+        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12 + utcMinute / 60, utcMinute % 60, 0));
+        QVERIFY(server.Ok());
+        ClockFixture f;
+        f.AskServersOn(server.Port());
+        f.EditConfig([](TDM& dm) { dm.cdsConfigMinutosPulso->SetAsInteger(1); });
+        f.LineUp();
+        f.Poll();
+        f.StayOnline(seconds);
+        f.Tick();
+        const SavedAccess a = f.SavedAccesses().at(0);
+        QVERIFY2(Near(a.inicio, inicio), qPrintable(ToQDateTime(a.inicio).toString()));
+        QVERIFY(Near(a.duracao, seconds / 86400.0));
+        QCOMPARE(a.pulsos, pulsos);
+        QCOMPARE(a.custo, 0.11 * pulsos);
+        QCOMPARE(f.calculator->InicioConexao(), a.inicio);
+    }
+
     // The tampering check repeats the update on the main thread; the start
     // stays where the first update put it.
     void repeatAfterTamperingKeepsTheStart()

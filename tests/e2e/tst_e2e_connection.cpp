@@ -1,3 +1,4 @@
+#include "tests/e2e/AccessRecords.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/ShiftedClock.h"
@@ -19,35 +20,6 @@ QString AccountName()
 {
     const passwd* pw = ::getpwuid(::geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-}
-
-// One access of Acessos.cds as written.
-struct Access {
-    QString usuario;
-    double inicio = 0, fim = 0, custo = 0, economia = 0, duracao = 0;
-    int pulsos = 0;
-
-    // One reading of the clock writes both end and duration.
-    bool EndMinusStartIsDuration() const { return std::fabs((fim - inicio) - duracao) * 86400 < 0.01; }
-};
-
-Access ReadAccess(const QJsonArray& row)
-{
-    return {row.at(7).toString(), row.at(1).toDouble(), row.at(2).toDouble(), row.at(3).toDouble(),
-            row.at(4).toDouble(), row.at(5).toDouble(), row.at(6).toInt()};
-}
-
-QList<Access> ReadAccesses(const ProgramRun& run)
-{
-    QList<Access> accesses;
-    for (const QJsonValue& row : run.AccessRows())
-        accesses << ReadAccess(row.toArray());
-    return accesses;
-}
-
-QDateTime ToQDateTimeOf(double days)
-{
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
 }
 
 // A folder in which files can be created but none replaced or removed, as
