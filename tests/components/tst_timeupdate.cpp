@@ -5,7 +5,6 @@
 #include "tests/support/DaytimeServer.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -68,14 +67,6 @@ struct OneServerFixture {
     {
     }
 };
-
-// A port on 127.0.0.1 where nobody listens.
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed again when `probe` goes
-}
 
 const QByteArray GoodLine = DaytimeServer::NistLine(2005, 1, 1, 1, 30, 15);
 
@@ -304,7 +295,7 @@ private Q_SLOTS:
     {
         // Closed ports on nine loopback addresses: five quick refusals, one
         // failure.
-        const quint16 port = ClosedPort();
+        const quint16 port = DaytimeServer::ClosedPort();
         QStringList servers;
         for (int i = 2; i <= 10; ++i)
             servers << QStringLiteral("127.0.0.%1").arg(i);

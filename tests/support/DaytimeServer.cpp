@@ -114,6 +114,13 @@ void DaytimeServer::Serve(QTcpSocket* socket)
     }
 }
 
+quint16 DaytimeServer::ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when `probe` goes
+}
+
 QByteArray DaytimeServer::NistLine(int year, int month, int day, int hour, int minute, int second)
 {
     // The Modified Julian Date counts days from 17 November 1858.

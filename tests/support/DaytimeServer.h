@@ -46,6 +46,9 @@ public:
     int Connections() const { return m_connections.load(); }
     qint64 BytesSent() const { return m_bytesSent.load(); }
 
+    // A port on 127.0.0.1 where nobody listens (a server that refuses).
+    static quint16 ClosedPort();
+
     // A line as the NIST servers send it, for the given UTC date and time:
     // "53371 05-01-01 01:30:15 00 0 0  50.0 UTC(NIST) *".
     static QByteArray NistLine(int year, int month, int day, int hour, int minute, int second);
