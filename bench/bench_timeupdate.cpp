@@ -106,9 +106,7 @@ void Flow(const char* what, const DaytimeServer& server)
 {
     ClockFixture f;
     f.AskServersOn(server.Port());
-    f.LineUp();
-    f.Poll();
-    f.StayOnline(60);
+    f.OnlineFor(60);
     const Figures figures =
         Measure([&] { f.clockUpdate->TimerDataHoraTimer(); }, [&] { return f.HKPBDataHora->RunningJobs() == 0; });
     const QStringList notices = f.ClockNotices();

@@ -20,6 +20,12 @@ namespace {
 const QString Updated = QStringLiteral("A data e a hora de seu computador foram atualizadas com sucesso.");
 const QString Failed = QStringLiteral("Não foi possível atualizar a data e a hora de seu computador. Se isso acontecer "
                                       "com freqüência, entre em contato com o suporte.");
+// The time servers' line for 04/03/2024 at the given UTC time.
+QByteArray UtcTime(int hour, int minute, int second)
+{
+    return DaytimeServer::NistLine(2024, 3, 4, hour, minute, second);
+}
+
 const QString PingError = QStringLiteral("Ocorreu um erro (Ping) ao tentar se comunicar com o servidor.");
 
 // The engine on the fake platform with the clock update on after one
@@ -76,17 +82,13 @@ private Q_SLOTS:
         QFETCH(int, fusoHorario);
         QFETCH(bool, horarioVerao);
         QFETCH(int, hourDif);
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(13, 0, 30)));
         f.EditConfig([&](TDM& dm) {
             dm.cdsConfigFusoHorario->SetAsInteger(fusoHorario);
             dm.cdsConfigHorarioVerao->SetAsBoolean(horarioVerao);
         });
-        f.LineUp();
-        f.Poll();
-        f.StayOnline(67);
+        f.OnlineFor(67);
         f.Tick();
         QCOMPARE(f.TimeUpdate1->HourDif(), hourDif);
         QCOMPARE(f.fake.Clock().SetLocalTimeCalls().size(), std::size_t(1));
@@ -125,10 +127,8 @@ private Q_SLOTS:
 
     void timerStartsTheUpdateOnAWorkerThread()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(13, 0, 30)));
         f.EditConfig([](TDM& dm) { dm.cdsConfigTempoEspera->SetAsInteger(1); });
         QThread* asked = nullptr;
         f.TimeUpdate1->BeforeUpdate = [&](QObject* s) {
@@ -142,7 +142,7 @@ private Q_SLOTS:
         f.WaitForJob();
         QVERIFY(asked && asked != QThread::currentThread());
         QVERIFY2(!f.TimerDataHora.isActive(), "one update per connection");
-        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.server->Connections(), 1);
         QCOMPARE(f.fake.Icmp().Requests().size(), std::size_t(1));
         QCOMPARE(f.fake.Icmp().Requests().front().payload, std::string("Pulsim"));
         QCOMPARE(f.fake.Icmp().OpenHandles(), 0);
@@ -150,10 +150,8 @@ private Q_SLOTS:
 
     void connectionEndedBeforeTheWait()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(13, 0, 30)));
         f.Connection(30);
         QVERIFY(!f.TimerDataHora.isActive());
         const QList<SavedAccess> before = f.SavedAccesses();
@@ -161,7 +159,7 @@ private Q_SLOTS:
         f.Tick();
         QVERIFY(!f.TimerDataHora.isActive());
         QVERIFY(f.fake.Icmp().Requests().empty());
-        QCOMPARE(server.Connections(), 0);
+        QCOMPARE(f.server->Connections(), 0);
         QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
         QCOMPARE(f.SavedAccesses().at(0).inicio, before.at(0).inicio);
         QCOMPARE(f.ClockNotices(), QStringList{QStringLiteral("Essa conexão lhe custou R$ 0,1100 .")});
@@ -179,10 +177,8 @@ private Q_SLOTS:
     void clockUpdateMovesTheStart()
     {
         QFETCH(bool, detectarMudancaHora);
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(12, 59, 0)));
         f.EditConfig([&](TDM& dm) { dm.cdsConfigDetectarMudancaHora->SetAsBoolean(detectarMudancaHora); });
         f.LineUp();
         f.Poll();
@@ -234,14 +230,10 @@ private Q_SLOTS:
         QFETCH(int, utcMinute);
         QFETCH(TDateTime, inicio);
         QFETCH(int, pulsos);
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12 + utcMinute / 60, utcMinute % 60, 0));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(12 + utcMinute / 60, utcMinute % 60, 0)));
         f.EditConfig([](TDM& dm) { dm.cdsConfigMinutosPulso->SetAsInteger(1); });
-        f.LineUp();
-        f.Poll();
-        f.StayOnline(seconds);
+        f.OnlineFor(seconds);
         f.Tick();
         const SavedAccess a = f.SavedAccesses().at(0);
         QVERIFY2(Near(a.inicio, inicio), qPrintable(ToQDateTime(a.inicio).toString()));
@@ -255,13 +247,9 @@ private Q_SLOTS:
     // stays where the first update put it.
     void repeatAfterTamperingKeepsTheStart()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
-        f.LineUp();
-        f.Poll();
-        f.StayOnline(60);
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(12, 59, 0)));
+        f.OnlineFor(60);
         f.Tick();
         const TDateTime inicio = f.SavedAccesses().at(0).inicio;
 
@@ -287,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(f.state.TamperReference, newNow);
         QVERIFY(f.TimerDetectaMudancaHora.isActive());
         QCOMPARE(f.ClockNotices(), (QStringList{Updated, Updated}));
-        QCOMPARE(server.Connections(), 2);
+        QCOMPARE(f.server->Connections(), 2);
     }
 
     void updateServerNotAnswering_data()
@@ -303,21 +291,18 @@ private Q_SLOTS:
     {
         QFETCH(bool, echoRefused);
         QFETCH(QStringList, notices);
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(13, 0, 30)));
         f.fake.Icmp().SetStatus(UpdateServerAddress, platform::icmpstatus::ReqTimedOut);
         f.fake.Icmp().RefuseHandles(echoRefused);
-        f.LineUp();
-        f.Poll();
+        f.OnlineFor(0);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             f.StayOnline(60);
             f.Tick();
             QVERIFY(f.TimerDataHora.isActive());
             QCOMPARE(f.TimerDataHora.interval(), 60000);
         }
-        QCOMPARE(server.Connections(), 0);
+        QCOMPARE(f.server->Connections(), 0);
         QVERIFY(f.fake.Clock().SetLocalTimeCalls().empty());
         QTRY_COMPARE(f.ClockNotices(), notices + notices);
 
@@ -327,7 +312,7 @@ private Q_SLOTS:
         f.StayOnline(60);
         f.Tick();
         QVERIFY(!f.TimerDataHora.isActive());
-        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.server->Connections(), 1);
         QCOMPARE(f.ClockNotices().last(), Updated);
         QCOMPARE(f.fake.Icmp().OpenHandles(), 0);
     }
@@ -349,19 +334,17 @@ private Q_SLOTS:
         QFETCH(Mode, mode);
         QFETCH(bool, refuseClock);
         QFETCH(int, connections);
-        DaytimeServer server(mode, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(connections == 0 ? DaytimeServer::ClosedPort() : server.Port(), 300);
+        QVERIFY(f.Serve(mode, UtcTime(13, 0, 30), 300));
+        if (connections == 0)
+            f.AskServersOn(DaytimeServer::ClosedPort(), 300);
         if (refuseClock)
             f.fake.Clock().RefuseSetLocalTime();
-        f.LineUp();
-        f.Poll();
+        f.OnlineFor(60);
         const TDateTime inicio = f.SavedAccesses().at(0).inicio;
-        f.StayOnline(60);
         f.Tick();
         QCOMPARE(f.ClockNotices(), QStringList{Failed});
-        QCOMPARE(server.Connections(), connections);
+        QCOMPARE(f.server->Connections(), connections);
         QVERIFY(!f.TimerDataHora.isActive());
         QVERIFY(!f.TimerDetectaMudancaHora.isActive());
         QCOMPARE(f.SavedAccesses().at(0).inicio, inicio);
@@ -381,16 +364,12 @@ private Q_SLOTS:
     void malformedAnswer()
     {
         QFETCH(QByteArray, answer);
-        DaytimeServer server(Mode::Answer, answer);
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
-        f.LineUp();
-        f.Poll();
+        QVERIFY(f.Serve(Mode::Answer, answer));
+        f.OnlineFor(60);
         const TDateTime inicio = f.SavedAccesses().at(0).inicio;
-        f.StayOnline(60);
         f.Tick();
-        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.server->Connections(), 1);
         QCOMPARE(f.ClockNotices(), QStringList());
         QCOMPARE(f.dialogs.Errors(), QStringList());
         QVERIFY(!f.TimerDataHora.isActive());
@@ -404,16 +383,10 @@ private Q_SLOTS:
     // the tampering check, which watches a connection, stays off.
     void connectionEndedDuringTheUpdate()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
-        f.LineUp();
-        f.Poll();
-        f.StayOnline(60);
-        f.icmp.Close();
-        f.clockUpdate->TimerDataHoraTimer();
-        QTRY_VERIFY(f.icmp.Waiting());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(12, 59, 0)));
+        f.OnlineFor(60);
+        f.TickHeldAtTheEcho();
         f.LineDown();
         f.Poll();
         const QList<SavedAccess> closed = f.SavedAccesses();
@@ -434,22 +407,17 @@ private Q_SLOTS:
     // the previous connection's update still waits puts itself off.
     void tickWhileAnUpdateRuns()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 12, 59, 0));
-        QVERIFY(server.Ok());
         ClockFixture f;
-        f.AskServersOn(server.Port());
-        f.LineUp();
-        f.Poll();
-        f.icmp.Close();
-        f.clockUpdate->TimerDataHoraTimer();
-        QTRY_VERIFY(f.icmp.Waiting());
+        QVERIFY(f.Serve(Mode::Answer, UtcTime(12, 59, 0)));
+        f.OnlineFor(0);
+        f.TickHeldAtTheEcho();
         f.clockUpdate->TimerDataHoraTimer();
         QCOMPARE(f.HKPBDataHora->RunningJobs(), 1);
         QVERIFY(f.TimerDataHora.isActive());
         QCOMPARE(f.TimerDataHora.interval(), 60000);
         f.icmp.Open();
         f.WaitForJob();
-        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(f.server->Connections(), 1);
     }
 
     // ---- The engine's own clock update ----
@@ -475,7 +443,7 @@ private Q_SLOTS:
 
     void engineUpdatesTheClockAfterConnecting()
     {
-        DaytimeServer server(Mode::Answer, DaytimeServer::NistLine(2024, 3, 4, 13, 0, 30));
+        DaytimeServer server(Mode::Answer, UtcTime(13, 0, 30));
         QVERIFY(server.Ok());
         EngineFixture f;
         f.ConnectAskingOnly(server, 3000);

@@ -5,6 +5,7 @@
 #include "components/TimeUpdate.h"
 #include "components/UpdateServer.h"
 #include "core/Errors.h"
+#include "tests/support/DaytimeServer.h"
 #include "tests/support/TrackingFixture.h"
 
 #include <QTest>
@@ -69,6 +70,7 @@ public:
     std::unique_ptr<TTimeUpdate> TimeUpdate1;
     std::unique_ptr<THKProgressBar> HKPBDataHora;
     std::unique_ptr<TClockUpdate> clockUpdate;
+    std::unique_ptr<DaytimeServer> server;
 
     ClockFixture()
     {
@@ -105,6 +107,23 @@ public:
         HKPBDataHora.reset();
     }
 
+    // The time servers: one local server behaving as `mode`, nine times in
+    // the list; false when it could not listen.
+    bool Serve(DaytimeServer::Mode mode, const QByteArray& answer = {}, quint16 timeOut = 3000)
+    {
+        server = std::make_unique<DaytimeServer>(mode, answer);
+        AskServersOn(server->Port(), timeOut);
+        return server->Ok();
+    }
+
+    // Connects, then stays online `seconds` (a poll a second).
+    void OnlineFor(int seconds)
+    {
+        LineUp();
+        Poll();
+        StayOnline(seconds);
+    }
+
     // Nine servers, all the local one on `port`, each answering alike.
     void AskServersOn(quint16 port, quint16 timeOut = 3000)
     {
@@ -118,6 +137,14 @@ public:
     {
         clockUpdate->TimerDataHoraTimer();
         WaitForJob();
+    }
+    // A tick whose job then waits at the update server's echo until the
+    // test calls icmp.Open().
+    void TickHeldAtTheEcho()
+    {
+        icmp.Close();
+        clockUpdate->TimerDataHoraTimer();
+        QTRY_VERIFY(icmp.Waiting());
     }
     void WaitForJob() { QTRY_COMPARE_WITH_TIMEOUT(HKPBDataHora->RunningJobs(), 0, 30000); }
 
