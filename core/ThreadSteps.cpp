@@ -111,3 +111,18 @@ bool SendStep(QObject& receiver, std::function<void()> step)
         std::rethrow_exception(outcome->error);
     return outcome->ran;
 }
+
+bool TStepReceiver::Send(std::function<void()> step)
+{
+    if (m_closed && OnThreadOf(*this))
+        return false;
+    return SendStep(*this, std::move(step));
+}
+
+bool TStepReceiver::event(QEvent* event)
+{
+    if (event->type() != TThreadStep::EventType())
+        return QObject::event(event);
+    static_cast<TThreadStep*>(event)->Deliver(!m_closed);
+    return true;
+}

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QEvent>
+#include <QObject>
 
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <semaphore>
-
-class QObject;
 
 // Steps handed from a worker thread to an object of another thread (in this
 // program: to the main thread, the only one that touches tables, timers,
@@ -60,3 +59,27 @@ void PostToMainThread(std::function<void()> step);
 // Answers false when the step was dropped instead; an error the step threw is
 // rethrown here.
 bool SendStep(QObject& receiver, std::function<void()> step);
+
+// A receiver of steps on the thread that made it (in this program the main
+// thread), which can stop taking them. Once closed, every step handed to it is
+// dropped unrun and its sender goes on (Send and SendStep answer false): the
+// owner of worker threads closes it before it starts taking itself apart and
+// waiting for them, so that their last steps never touch what is going away.
+// It must outlive every thread that may still hand it a step.
+class TStepReceiver final : public QObject {
+public:
+    using QObject::QObject;
+
+    // SendStep to this receiver; on its own thread the step runs at once
+    // unless the receiver is closed.
+    bool Send(std::function<void()> step);
+    // On its own thread: from now on, steps are dropped.
+    void Close() { m_closed = true; }
+    bool Closed() const { return m_closed; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool m_closed = false; // read and written on the receiver's thread only
+};

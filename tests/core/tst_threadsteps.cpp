@@ -9,24 +9,6 @@
 #include <atomic>
 #include <thread>
 
-namespace {
-
-// A main-thread object that takes steps, or drops them while `dropping`.
-class Receiver final : public QObject {
-public:
-    bool dropping = false;
-
-    bool event(QEvent* event) override
-    {
-        if (event->type() != TThreadStep::EventType())
-            return QObject::event(event);
-        static_cast<TThreadStep*>(event)->Deliver(!dropping);
-        return true;
-    }
-};
-
-} // namespace
-
 class TestThreadSteps final : public QObject {
     Q_OBJECT
 
@@ -67,7 +49,7 @@ private Q_SLOTS:
 
     void sentStepRunsThereWhileTheSenderWaits()
     {
-        Receiver receiver;
+        TStepReceiver receiver;
         int value = 0; // written by the step, read by the sender after it returned
         bool sent = false;
         QThread* ranOn = nullptr;
@@ -90,7 +72,7 @@ private Q_SLOTS:
 
     void sentStepErrorIsRethrownToTheSender()
     {
-        Receiver receiver;
+        TStepReceiver receiver;
         QString caught;
         std::atomic<bool> done{false};
         std::thread worker([&] {
@@ -116,8 +98,9 @@ private Q_SLOTS:
     void droppedStepsReleaseTheSender()
     {
         QFETCH(bool, removeUndelivered);
-        Receiver receiver;
-        receiver.dropping = !removeUndelivered;
+        TStepReceiver receiver;
+        if (!removeUndelivered)
+            receiver.Close();
         std::atomic<bool> done{false};
         bool sent = true;
         bool ran = false;
@@ -141,10 +124,15 @@ private Q_SLOTS:
 
     void sentOnTheReceiversThreadRunsAtOnce()
     {
-        Receiver receiver;
+        TStepReceiver receiver;
         bool ran = false;
         QVERIFY(SendStep(receiver, [&] { ran = true; }));
         QVERIFY(ran);
+        // Closed, it takes nothing more, from its own thread either.
+        receiver.Close();
+        ran = false;
+        QVERIFY(!receiver.Send([&] { ran = true; }));
+        QVERIFY(!ran);
     }
 };
 
