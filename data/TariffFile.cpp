@@ -1,13 +1,13 @@
 #include "data/TariffFile.h"
 
 #include "core/Errors.h"
+#include "core/SafeFile.h"
 #include "core/Text.h"
 #include "data/ReplaceRows.h"
 #include "data/uDM.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -73,23 +73,13 @@ bool ReadTariffFile(const QString& path, QByteArray& bytes)
 // TarifaSelecionada follows the price of the selected tariff in the new table.
 void RereadSelectedTariff(TDM& dm)
 {
-    TTable* config = dm.cdsConfig;
-    if (!config->Active() || config->IsEmpty())
-        return;
-    if (!dm.cdsTarifas->Locate(QStringLiteral("CodigoTarifa"), dm.cdsConfigEstadoSelecionado->AsString()))
+    if (!dm.cdsTarifas->Locate(QStringLiteral("CodigoTarifa"), dm.Setting(dm.cdsConfigEstadoSelecionado).AsString()))
         return;
     // A row without a price would make every later connection cost nothing.
     if (dm.cdsTarifasTarifa->IsNull())
         return;
     const double price = dm.cdsTarifasTarifa->AsFloat();
-    // An edit someone else has open (the settings window) takes the new price
-    // into its own post; it is never posted half-done from here.
-    const bool editing = config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert;
-    if (!editing)
-        config->Edit();
-    dm.cdsConfigTarifaSelecionada->SetAsFloat(price);
-    if (!editing)
-        config->Post();
+    dm.ChangeSettings([&dm, price] { dm.cdsConfigTarifaSelecionada->SetAsFloat(price); });
 }
 
 } // namespace
@@ -167,9 +157,8 @@ void ExportTariffFile(TDM& dm, const QString& programFolder)
     }
 
     const QString path = TariffFilePath(programFolder);
-    const QByteArray bytes = FormatTariffFile(lines);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const QString reason = SafeFile::Write(path, FormatTariffFile(lines));
+    if (!reason.isEmpty())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\" (%2)")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+                              .arg(QDir::toNativeSeparators(path), reason));
 }

@@ -223,6 +223,18 @@ const TField& TDM::Setting(const TField* configField) const
     return *m_configDefaults->Fields(configField->Index());
 }
 
+void TDM::ChangeSettings(const std::function<void()>& change)
+{
+    if (!cdsConfig->Active() || cdsConfig->IsEmpty())
+        return;
+    const bool editing = cdsConfig->State() == TDataSetState::Edit || cdsConfig->State() == TDataSetState::Insert;
+    if (!editing)
+        cdsConfig->Edit();
+    change();
+    if (!editing)
+        cdsConfig->Post();
+}
+
 void TDM::AddToTotals(TAccessTotals& totals, TDateTime start, TDateTime end) const
 {
     if (cdsAcessosInicio->AsDateTime() < start || cdsAcessosFim->AsDateTime() > end)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The data module: the program's whole persistent state in four tables, each
 // kept in its own file in the folder Dados, plus the rules that belong to the
 // data rather than to a window — the derived fields of an access, which
@@ -121,6 +123,13 @@ public:
     // shipped default while the settings file cannot be read (the damaged
     // file is left as it is, and the user was told when it failed to open).
     const TField& Setting(const TField* configField) const;
+
+    // Writes a change into the settings row on the program's own account (a
+    // tariff update, say) and saves it. While someone else has the row open
+    // for editing (a settings window), the change joins that edit and is
+    // saved with its post: a half-done edit is never posted on their behalf.
+    // Nothing is written while the settings file could not be read.
+    void ChangeSettings(const std::function<void()>& change);
 
     // Handlers of the tables' events.
     void cdsAcessosAfterPost(TTable* DataSet);
