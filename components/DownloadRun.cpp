@@ -2,13 +2,13 @@
 
 #include "components/DownloadBase64.h"
 #include "components/DownloadProxy.h"
+#include "core/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -270,11 +270,15 @@ bool TDownloadRun::AcceptHeaders()
 
 bool TDownloadRun::OpenTarget()
 {
-    QDir().mkpath(QFileInfo(m_target).absolutePath());
-    // The body goes to a temporary file beside the target, which replaces
-    // the target only once the whole body is in.
-    m_file = std::make_unique<QSaveFile>(m_target);
-    return m_file->open(QIODevice::WriteOnly);
+    // The body is kept until it is complete and then replaces the target
+    // whole (the program's one safe writer), so a broken transfer never
+    // leaves a cut-off file. A folder that cannot take the file is refused
+    // before a single byte is read.
+    m_body.clear();
+    const QString folder = QFileInfo(m_target).absolutePath();
+    QDir().mkpath(folder);
+    const QFileInfo where(folder);
+    return where.isDir() && where.isWritable() && !QFileInfo(m_target).isDir();
 }
 
 void TDownloadRun::OnReadyRead()
@@ -306,11 +310,7 @@ bool TDownloadRun::ReadBlocks(bool final)
                  QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) + m_setup.Items[size_t(m_index)].URL);
             return false;
         }
-        if (m_file->write(block, got) != got) {
-            DropReply();
-            Fail(DownloadErrorCannotCreateFile, QStringLiteral("Cannot write file ") + QDir::toNativeSeparators(m_target));
-            return false;
-        }
+        m_body.append(block, got);
         Raise(m_setup.Events.OnCopyProgress, m_started, int(m_received), int(m_contentLength));
     }
     return m_reply != nullptr;
@@ -353,7 +353,11 @@ void TDownloadRun::OnReplyFinished()
         EndItem();
         return;
     }
-    if (!m_file->commit()) {
+    // Runs may overlap on one target, so one run never clears what looks
+    // like another's unfinished write.
+    SafeFile::TOptions options;
+    options.SweepLeftovers = false;
+    if (!SafeFile::Write(m_target, m_body, options).isEmpty()) {
         Fail(DownloadErrorCannotCreateFile, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(m_target));
         return;
     }
@@ -383,7 +387,7 @@ void TDownloadRun::DropReply()
 void TDownloadRun::EndItem()
 {
     DropReply();
-    m_file.reset(); // a file not committed is thrown away with its temporary file
+    m_body.clear(); // a body not written is thrown away; the target stays as it was
     if (m_cancelRequested)
         m_setup.Items[size_t(m_index)].Succeeded = false;
 

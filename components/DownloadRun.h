@@ -13,7 +13,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 
 // What a run works with: a copy of the downloader's items, settings and
 // handlers, taken when it starts, so that the owner may change its own
@@ -77,6 +76,7 @@ private:
     // false when the item ended there.
     bool AcceptHeaders();
     bool AskLogin(QString& userName, QString& password);
+    // Makes the target's folder and checks that a file can be written there.
     bool OpenTarget();
     // Reads blocks of up to 4096 bytes: only whole blocks while the body
     // still arrives (`final` false), everything left at its end.
@@ -109,7 +109,9 @@ private:
     QString m_password;
     QString m_target;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QSaveFile> m_file;
+    // The body received so far (never more than MaxBodySize), written over
+    // the target in one safe replacement once it is complete.
+    QByteArray m_body;
     bool m_headersSeen = false;
     bool m_timedOut = false;
     qint64 m_contentLength = 0;

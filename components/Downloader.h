@@ -155,10 +155,10 @@ struct TDownloadEvents {
 //     the target exists → OnCopyOverWrite(path, allow); false skips the item
 //     the body, in blocks of 4096 bytes (the last one shorter), each followed
 //       by OnCopyProgress(fileidx, received, content length or 0), and once
-//       more after the end with the same total; it goes to a temporary file in
-//       the target folder (missing folders are created) that replaces the
-//       target only when the whole body has arrived, so a broken transfer
-//       never leaves a cut-off file: the old one stays. A transfer that breaks
+//       more after the end with the same total; it is kept until the whole
+//       body has arrived and then replaces the target in one step through
+//       the program's safe writer (missing folders are created), so a broken
+//       transfer never leaves a cut-off file: the old one stays. A transfer that breaks
 //       off, stalls or grows past MaxBodySize → OnError/OnErrorInfo
 //       (DownloadErrorTransfer, DownloadErrorTooLarge); a file that cannot be
 //       created or written → OnError/OnErrorInfo (DownloadErrorCannotCreateFile)
