@@ -38,9 +38,31 @@ void DrawHandset(QPainter& p, const QRectF& r, const QColor& color)
     p.restore();
 }
 
+// The tariffs' picture on a 16 × 16 grid: a coin with an arrow coming down.
+void DrawTariffCoin(QPainter& p)
+{
+    p.setPen(QPen(QColor(150, 100, 0), 1));
+    p.setBrush(Amber);
+    p.drawEllipse(QRectF(1.5, 5.5, 10, 10));
+    p.setPen(QPen(Navy, 1.6));
+    p.drawLine(QPointF(12.5, 1), QPointF(12.5, 8));
+    p.drawLine(QPointF(10, 5.5), QPointF(12.5, 8));
+    p.drawLine(QPointF(15, 5.5), QPointF(12.5, 8));
+}
+
 } // namespace
 
 namespace Artwork {
+
+QPixmap TariffUpdatePicture(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    DrawTariffCoin(p);
+    return pixmap;
+}
 
 QPixmap TrayFrame(int index, int size)
 {
@@ -99,16 +121,9 @@ QVector<QIcon> MenuImages()
             p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
             break;
         }
-        case 1: { // tariffs: a coin with an arrow coming down
-            p.setPen(QPen(QColor(150, 100, 0), 1));
-            p.setBrush(Amber);
-            p.drawEllipse(QRectF(1.5, 5.5, 10, 10));
-            p.setPen(QPen(Navy, 1.6));
-            p.drawLine(QPointF(12.5, 1), QPointF(12.5, 8));
-            p.drawLine(QPointF(10, 5.5), QPointF(12.5, 8));
-            p.drawLine(QPointF(15, 5.5), QPointF(12.5, 8));
+        case 1: // tariffs
+            DrawTariffCoin(p);
             break;
-        }
         case 2: { // open: a window
             p.setPen(QPen(Navy, 1));
             p.setBrush(Qt::white);

@@ -17,6 +17,10 @@ QPixmap TrayFrame(int index, int size = 16);
 // (0 schedule, 1 tariffs, 2 open, 3 help, 4 simulate, 5 shut down).
 QVector<QIcon> MenuImages();
 
+// The tariffs' picture of the menu (a coin with an arrow coming down), drawn
+// at `size` × `size` for the tariff update window.
+QPixmap TariffUpdatePicture(int size = 32);
+
 // The 360 × 230 splash picture.
 QPixmap SplashPicture();
 

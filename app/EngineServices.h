@@ -4,6 +4,7 @@
 #include "data/Table.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,4 +46,11 @@ public:
 
     // The scheduled hang-up, for the window that makes and drops schedules.
     virtual IScheduleControl& ScheduleControl() = 0;
+    // The tariff update, as its window asks for it: why one cannot start now
+    // (one is running, no update server is configured) or empty when it can;
+    // starting one (it runs in the background); and the log of the latest
+    // (empty before the first).
+    virtual QString TariffUpdateRefusal() const = 0;
+    virtual void StartTariffUpdate() = 0;
+    virtual QStringList TariffUpdateLog() const = 0;
 };

@@ -4,6 +4,8 @@
 // to the engine, so the engine never depends on the windows themselves; each
 // call creates its window when it does not exist.
 
+#include <QStringList>
+
 // The connection summary, the one window the connection tracking drives.
 class ISummaryWindow {
 public:
@@ -16,7 +18,26 @@ public:
     virtual void RefreshSummary() = 0;
 };
 
-class IEngineWindows : public ISummaryWindow {
+// The tariff update's two windows, as the tariff update flow drives them: the
+// update window (its progress bar) and the log window (its lines).
+class ITariffUpdateWindows {
+public:
+    virtual ~ITariffUpdateWindows() = default;
+
+    virtual bool TariffUpdateWindowOpen() const = 0;
+    // The update window's progress bar: `size` of `totsize` bytes (0: unknown).
+    virtual void SetTariffUpdateProgress(int size, int totsize) = 0;
+
+    virtual bool UpdateLogWindowOpen() const = 0;
+    // Lines added to, or all taken from, an open log window.
+    virtual void AppendToUpdateLogWindow(const QStringList& lines) = 0;
+    virtual void ClearUpdateLogWindow() = 0;
+    // Creates the log window if it does not exist, fills it with `lines`
+    // alone, centres it on the desktop and shows it.
+    virtual void ShowUpdateLogWindow(const QStringList& lines) = 0;
+};
+
+class IEngineWindows : public ISummaryWindow, public ITariffUpdateWindows {
 public:
     // The main window, shown non-modally (at most one).
     virtual void ShowMainWindow() = 0;
@@ -70,6 +91,29 @@ public:
     {
         if (CanShowTariffUpdateWindow())
             m_windows->ShowTariffUpdateWindow();
+    }
+
+    bool TariffUpdateWindowOpen() const override { return m_windows && m_windows->TariffUpdateWindowOpen(); }
+    void SetTariffUpdateProgress(int size, int totsize) override
+    {
+        if (m_windows)
+            m_windows->SetTariffUpdateProgress(size, totsize);
+    }
+    bool UpdateLogWindowOpen() const override { return m_windows && m_windows->UpdateLogWindowOpen(); }
+    void AppendToUpdateLogWindow(const QStringList& lines) override
+    {
+        if (m_windows)
+            m_windows->AppendToUpdateLogWindow(lines);
+    }
+    void ClearUpdateLogWindow() override
+    {
+        if (m_windows)
+            m_windows->ClearUpdateLogWindow();
+    }
+    void ShowUpdateLogWindow(const QStringList& lines) override
+    {
+        if (m_windows)
+            m_windows->ShowUpdateLogWindow(lines);
     }
 
 private:

@@ -6,10 +6,13 @@
 #include "app/HangUp.h"
 #include "app/ScheduledHangUp.h"
 #include "app/SingleInstance.h"
+#include "app/TariffUpdate.h"
 #include "app/TrayIcon.h"
 #include "app/uUtil.h"
 #include "components/DialUp.h"
+#include "components/Downloader.h"
 #include "components/HKProgressBr.h"
+#include "components/InternetOptimizer.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "components/TimeUpdate.h"
@@ -18,6 +21,7 @@
 #include "core/Errors.h"
 #include "core/UserDialogs.h"
 #include "data/ShippedCopy.h"
+#include "data/TariffFile.h"
 #include "data/uDM.h"
 
 #include <QAction>
@@ -29,6 +33,8 @@
 #include <QMenu>
 #include <QUrl>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -66,6 +72,7 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     : QObject(parent)
     , m_dm(dm)
     , m_platform(platform)
+    , m_programFolder(programFolder)
     , m_helpFile(QDir(programFolder).filePath(QStringLiteral("Ajuda/Pulsim.html")))
     , TrayIcon(new TTrayIcon(Artwork::TrayFrames(), this))
     , PopTrayIcon(new QMenu())
@@ -82,6 +89,9 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     , NetDetect1(new TNetDetect(*platform.connectivity, this))
     , PhoneTax1(new TPhoneTax(*platform.clock, this))
     , DialUp1(new TDialUp(*platform.dialUp, this))
+    , HKPBTarifa(new THKProgressBar(this))
+    , Downloader1(new TDownloader(this))
+    , InternetOptimizer1(new TInternetOptimizer(*platform.registry, *platform.systemInfo, this))
 {
     setObjectName(QStringLiteral("Engine"));
     SetupTrayMenu();
@@ -120,6 +130,7 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     m_hangUp = std::make_unique<THangUp>(*DialUp1);
     m_scheduledHangUp = std::make_unique<TScheduledHangUp>(*platform.clock, *platform.power, *platform.systemInfo,
                                                            m_state, *NetDetect1, *m_hangUp, TimerDesconexao);
+    SetupTariffUpdate();
     WireComponents();
     SetupClockUpdate();
     NetDetect1->SetEnabled(true);
@@ -138,6 +149,12 @@ TEngine::~TEngine()
     TimeUpdate1->Abort();
     delete HKPBDataHora;
     HKPBDataHora = nullptr;
+    // The tariff update's threads go first: from here on none of their steps
+    // runs, and both components wait for their threads (a download is
+    // cancelled), so nothing they could reach is taken apart under them.
+    m_tariffUpdate->Close();
+    delete std::exchange(HKPBTarifa, nullptr);
+    delete std::exchange(Downloader1, nullptr);
 
     // No poll may reach the flows while the engine is taken apart.
     NetDetect1->SetEnabled(false);
@@ -177,6 +194,7 @@ void TEngine::SetupTrayMenu()
             Guarded([this] { AtualizaoAutomticadeTarifas1Click(); }));
     connect(Ajuda1, &QAction::triggered, this, Guarded([this] { Ajuda1Click(); }));
     connect(Simularconexo1, &QAction::triggered, this, Guarded([this] { Simularconexo1Click(); }));
+    connect(GerarArquivodeTarifas1, &QAction::triggered, this, Guarded([this] { GerarArquivodeTarifas1Click(); }));
     connect(Desativar1, &QAction::triggered, this, Guarded([this] { Desativar1Click(); }));
     connect(PopTrayIcon, &QMenu::aboutToShow, this, Guarded([this] { PopTrayIconPopup(); }));
 
@@ -233,6 +251,45 @@ void TEngine::SetupClockUpdate()
     TimeUpdate1->OnUpdateTime = [&clock](QObject* sender) { clock.TimeUpdate1UpdateTime(sender); };
     TimeUpdate1->OnUpdateFail = [&clock](QObject* sender) { clock.TimeUpdate1UpdateFail(sender); };
     connect(&TimerDataHora, &QTimer::timeout, this, Guarded([&clock] { clock.TimerDataHoraTimer(); }));
+}
+
+void TEngine::SetupTariffUpdate()
+{
+    // Both threaded, without any window: the runner starts the job on a
+    // thread of its own and returns at once; the downloader shows no dialog.
+    HKPBTarifa->setObjectName(QStringLiteral("HKPBTarifa"));
+    HKPBTarifa->SetInThread(true);
+    HKPBTarifa->SetShowDialog(false);
+    HKPBTarifa->SetWaitTillFinish(false);
+    Downloader1->setObjectName(QStringLiteral("Downloader1"));
+    Downloader1->SetDialog(TDownloadDialog::ProgramValues());
+    // Set to a modem before tuning on change could apply it: the program
+    // never writes the packet sizes.
+    InternetOptimizer1->setObjectName(QStringLiteral("InternetOptimizer1"));
+    InternetOptimizer1->SetOptimizeOnChange(false);
+    InternetOptimizer1->SetConnectionType(TConnectionType::ctModem);
+
+    m_tariffUpdate = std::make_unique<TTariffUpdate>(m_dm, *m_platform.clock, *m_platform.icmp, *m_platform.registry,
+                                                     m_programFolder, *NetDetect1, *HKPBTarifa, *Downloader1,
+                                                     m_windows, TimerTarifa);
+    TTariffUpdate& flow = *m_tariffUpdate;
+    HKPBTarifa->OnProcessItem = [&flow] { flow.HKPBTarifaProcessItem(); };
+    TDownloader& d = *Downloader1;
+    d.OnFileStart = [&flow](QObject* s, int idx) { flow.Downloader1FileStart(s, idx); };
+    d.OnURLNotFound = [&flow](QObject* s, const QString& url) { flow.Downloader1URLNotFound(s, url); };
+    d.OnError = [&flow](QObject* s, int code) { flow.Downloader1Error(s, code); };
+    d.OnConnectError = [&flow](QObject* s) { flow.Downloader1ConnectError(s); };
+    d.OnNoNewFileFound = [&flow](QObject* s, const QString& file, TDateTime current, TDateTime found) {
+        flow.Downloader1NoNewFileFound(s, file, current, found);
+    };
+    d.OnCopyOverWrite = [&flow](QObject* s, const QString& file, bool& allow) {
+        flow.Downloader1CopyOverWrite(s, file, allow);
+    };
+    d.OnCopyProgress = [&flow](QObject* s, int fileidx, int size, int totsize) {
+        flow.Downloader1CopyProgress(s, fileidx, size, totsize);
+    };
+    d.OnCopyDone = [&flow](QObject* s) { flow.Downloader1CopyDone(s); };
+    connect(&TimerTarifa, &QTimer::timeout, this, Guarded([&flow] { flow.TimerTarifaTimer(); }));
 }
 
 void TEngine::SetWindows(IEngineWindows* windows)
@@ -321,6 +378,21 @@ IScheduleControl& TEngine::ScheduleControl()
     return *m_scheduledHangUp;
 }
 
+QString TEngine::TariffUpdateRefusal() const
+{
+    return m_tariffUpdate->TariffUpdateRefusal();
+}
+
+void TEngine::StartTariffUpdate()
+{
+    m_tariffUpdate->StartTariffUpdate();
+}
+
+QStringList TEngine::TariffUpdateLog() const
+{
+    return m_tariffUpdate->UpdateLog();
+}
+
 // ---- Tray icon and menu ----
 
 void TEngine::TrayIconDblClick()
@@ -367,6 +439,11 @@ void TEngine::Ajuda1Click()
 void TEngine::Simularconexo1Click()
 {
     NetDetect1->SetDebugConnected(!NetDetect1->DebugConnected());
+}
+
+void TEngine::GerarArquivodeTarifas1Click()
+{
+    ExportTariffFile(m_dm, m_programFolder);
 }
 
 void TEngine::Desativar1Click()

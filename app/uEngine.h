@@ -41,11 +41,14 @@ class TClockUpdate;
 class TConnectionTracking;
 class TDialUp;
 class TDM;
+class TDownloader;
 class THKProgressBar;
 class THangUp;
+class TInternetOptimizer;
 class TNetDetect;
 class TPhoneTax;
 class TScheduledHangUp;
+class TTariffUpdate;
 class TTimeUpdate;
 class TTrayIcon;
 class TUpdateServer;
@@ -89,6 +92,9 @@ public:
     void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) override;
     bool EditingControlsEnabled() const override;
     IScheduleControl& ScheduleControl() override;
+    QString TariffUpdateRefusal() const override;
+    void StartTariffUpdate() override;
+    QStringList TariffUpdateLog() const override;
 
 Q_SIGNALS:
     // The shutdown command was confirmed; the event loop ends next.
@@ -102,6 +108,7 @@ private:
     void WireComponents();
     // The Daytime client, its background runner and the clock update flow.
     void SetupClockUpdate();
+    void SetupTariffUpdate();
     // The commands whose window this version cannot show stay disabled.
     void UpdateWindowGates();
 
@@ -115,6 +122,7 @@ private:
     void AtualizaoAutomticadeTarifas1Click();
     void Ajuda1Click();
     void Simularconexo1Click();
+    void GerarArquivodeTarifas1Click();
     // Alt+F4 is swallowed (true); every other key passes.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Ends the application: windows and components go, tables are written.
@@ -122,6 +130,7 @@ private:
 
     TDM& m_dm;
     platform::Platform m_platform;
+    QString m_programFolder;
     QString m_helpFile;
     TInstalledWindows m_windows;
     TConnectionState m_state;
@@ -145,6 +154,12 @@ private:
     // ---- Hanging up: the dial-up access and the scheduled hang-up ----
     TDialUp* const DialUp1;
 
+    // The tariff update's runner and downloader, and the packet size tuner
+    // (carried, never applied). The first two go before the flows at the end.
+    THKProgressBar* HKPBTarifa;
+    TDownloader* Downloader1;
+    TInternetOptimizer* const InternetOptimizer1;
+
     QTimer TimerSplash;
     QTimer TimerSeguranca;
     QTimer TimerJanelaDataHora;
@@ -167,4 +182,6 @@ private:
     THKProgressBar* HKPBDataHora = nullptr;
     std::unique_ptr<TUpdateServer> m_updateServer;
     std::unique_ptr<TClockUpdate> m_clockUpdate;
+
+    std::unique_ptr<TTariffUpdate> m_tariffUpdate;
 };

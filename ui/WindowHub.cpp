@@ -1,6 +1,8 @@
 #include "ui/WindowHub.h"
 
 #include "ui/uAgendarDesconexao.h"
+#include "app/EngineServices.h"
+#include "ui/Look.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 
@@ -15,6 +17,8 @@ TWindowHub::~TWindowHub()
     delete frmPrincipal.data();
     delete frmResumo.data();
     delete frmAgendarDesconexao.data();
+    delete frmAtualizacao.data();
+    delete frmLogAtualizacao.data();
 }
 
 void TWindowHub::ShowMainWindow()
@@ -70,4 +74,52 @@ void TWindowHub::ShowScheduleWindow()
     // Opened from the tray, it comes to the front with the keyboard.
     frmAgendarDesconexao->raise();
     frmAgendarDesconexao->activateWindow();
+}
+
+// ---- The tariff update's windows ----
+
+void TWindowHub::ShowTariffUpdateWindow()
+{
+    if (!frmAtualizacao)
+        frmAtualizacao = new TfrmAtualizacao(m_engine, frmLogAtualizacao);
+    frmAtualizacao->show();
+    frmAtualizacao->raise();
+    frmAtualizacao->activateWindow();
+}
+
+bool TWindowHub::TariffUpdateWindowOpen() const
+{
+    return !frmAtualizacao.isNull();
+}
+
+void TWindowHub::SetTariffUpdateProgress(int size, int totsize)
+{
+    if (frmAtualizacao)
+        frmAtualizacao->SetProgress(size, totsize);
+}
+
+bool TWindowHub::UpdateLogWindowOpen() const
+{
+    return !frmLogAtualizacao.isNull();
+}
+
+void TWindowHub::AppendToUpdateLogWindow(const QStringList& lines)
+{
+    if (frmLogAtualizacao)
+        frmLogAtualizacao->AppendLines(lines);
+}
+
+void TWindowHub::ClearUpdateLogWindow()
+{
+    if (frmLogAtualizacao)
+        frmLogAtualizacao->Clear();
+}
+
+void TWindowHub::ShowUpdateLogWindow(const QStringList& lines)
+{
+    if (!frmLogAtualizacao)
+        frmLogAtualizacao = new TfrmLogAtualizacao(m_engine.DM());
+    frmLogAtualizacao->SetLines(lines);
+    Look::CentreOnScreen(frmLogAtualizacao);
+    frmLogAtualizacao->show();
 }

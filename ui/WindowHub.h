@@ -2,6 +2,8 @@
 
 #include "app/EngineWindows.h"
 #include "ui/uAgendarDesconexao.h"
+#include "ui/uAtualizacao.h"
+#include "ui/uLogAtualizacao.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 
@@ -32,13 +34,24 @@ public:
     void RefreshSummary() override;
     bool CanShowScheduleWindow() const override { return true; }
     void ShowScheduleWindow() override;
-    // The tariff update window is not part of this version yet.
-    bool CanShowTariffUpdateWindow() const override { return false; }
-    void ShowTariffUpdateWindow() override {}
+
+    // ---- The tariff update's windows ----
+    TfrmAtualizacao* TariffUpdateWindow() const { return frmAtualizacao; }
+    TfrmLogAtualizacao* UpdateLogWindow() const { return frmLogAtualizacao; }
+    bool CanShowTariffUpdateWindow() const override { return true; }
+    void ShowTariffUpdateWindow() override;
+    bool TariffUpdateWindowOpen() const override;
+    void SetTariffUpdateProgress(int size, int totsize) override;
+    bool UpdateLogWindowOpen() const override;
+    void AppendToUpdateLogWindow(const QStringList& lines) override;
+    void ClearUpdateLogWindow() override;
+    void ShowUpdateLogWindow(const QStringList& lines) override;
 
 private:
     IEngineServices& m_engine;
     QPointer<TfrmPrincipal> frmPrincipal;
     QPointer<TfrmResumo> frmResumo;
     QPointer<TfrmAgendarDesconexao> frmAgendarDesconexao;
+    QPointer<TfrmAtualizacao> frmAtualizacao;
+    QPointer<TfrmLogAtualizacao> frmLogAtualizacao;
 };

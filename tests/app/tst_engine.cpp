@@ -4,15 +4,20 @@
 #include "app/ScheduleControl.h"
 #include "app/uUtil.h"
 #include "components/DialUp.h"
+#include "components/Downloader.h"
+#include "components/HKProgressBr.h"
+#include "components/InternetOptimizer.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "core/Format.h"
+#include "data/TariffFile.h"
 #include "data/uDM.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/EngineParts.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/RecordingWindows.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/UrlRecorder.h"
 
 #include <QAction>
@@ -116,6 +121,84 @@ private Q_SLOTS:
         // The help page the tray menu opens is in place.
         QVERIFY(QFileInfo(engine.HelpFile()).isFile());
         QCOMPARE(engine.HelpFile(), folder.Path() + QStringLiteral("/Ajuda/Pulsim.html"));
+
+        // The tariff update's runner and downloader: threaded, no window.
+        const THKProgressBar& runner = EnginePart<THKProgressBar>(engine, "HKPBTarifa");
+        QVERIFY(runner.InThread());
+        QVERIFY(!runner.ShowDialog());
+        QVERIFY(!runner.WaitTillFinish());
+        const TDownloader& downloader = EnginePart<TDownloader>(engine, "Downloader1");
+        QVERIFY(!downloader.Dialog().ShowDialog);
+        QCOMPARE(downloader.Dialog().DlgCaption, QStringLiteral("Baixando ..."));
+        QVERIFY(downloader.Dialog().AlwaysOnTop);
+        QVERIFY(downloader.Proxy().isEmpty());
+        // The packet size tuner is carried set to a modem and never applied.
+        const TInternetOptimizer& optimizer = EnginePart<TInternetOptimizer>(engine, "InternetOptimizer1");
+        QCOMPARE(optimizer.ConnectionType(), TConnectionType::ctModem);
+        QVERIFY(!optimizer.OptimizeOnChange());
+        QCOMPARE(fake.Registry().WriteCount(), 0);
+    }
+
+    // TempoEspera 60 with AtualizarTarifa: the tariff update starts 90 s after
+    // the connection is detected; with the update server silent it is armed
+    // again for another 90 s.
+    void tariffUpdateAfterConnecting()
+    {
+        EngineFixture f;
+        f.EditConfig([](TDM& dm) {
+            dm.cdsConfigTempoEspera->SetAsInteger(60);
+            dm.cdsConfigAtualizarTarifa->SetAsBoolean(true);
+        });
+        std::string error;
+        // A local address the run never gets to: the echo is not answered.
+        QVERIFY(f.fake.Registry().WriteValue(platform::IRegistry::Root::LocalMachine, "\\Software\\Pulsim",
+                                             "UrlTarifas", std::string("http://127.0.0.1:9/pulsim/pulsimtax.zip"),
+                                             error));
+        QTimer& timer = f.Timer("TimerTarifa");
+        f.LineUp();
+        f.Poll();
+        QVERIFY(timer.isActive());
+        QCOMPARE(timer.interval(), 90000);
+        QCOMPARE(f.engine->TariffUpdateRefusal(), QString());
+
+        const THKProgressBar& runner = EnginePart<THKProgressBar>(*f.engine, "HKPBTarifa");
+        QVERIFY(QMetaObject::invokeMethod(&timer, "timeout"));
+        QVERIFY(!timer.isActive());
+        QCOMPARE(runner.RunningJobs(), 1);
+        QCOMPARE(f.engine->TariffUpdateRefusal(), QStringLiteral("Uma atualização de tarifas já está em andamento."));
+        QTRY_COMPARE(runner.RunningJobs(), 0);
+        QVERIFY(timer.isActive());
+        QCOMPARE(timer.interval(), 90000);
+        QCOMPARE(f.fake.Icmp().Requests().size(), size_t(1));
+        QCOMPARE(f.engine->TariffUpdateLog(), QStringList());
+    }
+
+    void tariffUpdateWithoutAServer()
+    {
+        EngineFixture f;
+        const QString none = QStringLiteral("Nenhum servidor de atualização de tarifas está configurado.");
+        QCOMPARE(f.engine->TariffUpdateRefusal(), none);
+        f.engine->StartTariffUpdate();
+        QCOMPARE(f.dialogs.Notices().last(), none);
+        QCOMPARE(f.engine->TariffUpdateLog(), (QStringList{none, QString()}));
+        QVERIFY(f.fake.Icmp().Requests().empty());
+    }
+
+    // The hidden "Gerar Arquivo de Tarifas" writes the tariff table to
+    // Tarifas.dat in the program folder.
+    void tariffFileExport()
+    {
+        EngineFixture f;
+        const QString file = TariffFilePath(f.Path());
+        QVERIFY(!QFileInfo::exists(file));
+        f.Action("GerarArquivodeTarifas1").trigger();
+        const QByteArray written = testsupport::ReadBytes(file);
+        QCOMPARE(written.count("\r\n"), f.dm.cdsTarifas->RecordCount());
+        TDM& dm = f.dm;
+        dm.cdsTarifas->First();
+        QVERIFY(written.startsWith(FormatTariffFile({{dm.cdsTarifasCodigoTarifa->AsString(), dm.cdsTarifasEstado->AsString(),
+                                                       dm.cdsTarifasOperadora->AsString(), dm.cdsTarifasTarifa->Value()}})));
+        QVERIFY(f.dialogs.Errors().isEmpty());
     }
 
     void splashLastsThreeSecondsFromTheEndOfStartup()

@@ -40,6 +40,14 @@ public:
         return *scheduleControl;
     }
 
+    // The tariff update: refused with `tariffUpdateRefusal` when it is set;
+    // the log is `tariffUpdateLog`.
+    QString tariffUpdateRefusal;
+    QStringList tariffUpdateLog;
+    QString TariffUpdateRefusal() const override { return tariffUpdateRefusal; }
+    void StartTariffUpdate() override { calls << QStringLiteral("StartTariffUpdate"); }
+    QStringList TariffUpdateLog() const override { return tariffUpdateLog; }
+
 private:
     TDM& m_dm;
     platform::IClock& m_clock;

@@ -9,6 +9,8 @@
 #include "tests/support/ScheduledHangUpFixture.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QTest>
 
@@ -121,10 +123,47 @@ private Q_SLOTS:
         QVERIFY(f.hub.ScheduleWindow());
     }
 
-    void tariffUpdateWindowIsOfALaterVersion()
+    // The tariff update's windows, one each, driven the way the flow drives
+    // them; each reference is cleared when its window closes.
+    void tariffUpdateWindows()
     {
         HubFixture f;
-        QVERIFY(!f.hub.CanShowTariffUpdateWindow());
+        QVERIFY(f.hub.CanShowTariffUpdateWindow());
+        QVERIFY(!f.hub.TariffUpdateWindowOpen());
+        QVERIFY(!f.hub.UpdateLogWindowOpen());
+        // Nothing open: nothing to change, nothing created.
+        f.hub.SetTariffUpdateProgress(10, 20);
+        f.hub.AppendToUpdateLogWindow({QStringLiteral("linha")});
+        f.hub.ClearUpdateLogWindow();
+        QVERIFY(!f.hub.TariffUpdateWindow());
+        QVERIFY(!f.hub.UpdateLogWindow());
+
+        f.hub.ShowTariffUpdateWindow();
+        const QPointer<TfrmAtualizacao> update = f.hub.TariffUpdateWindow();
+        QVERIFY(update);
+        QVERIFY(f.hub.TariffUpdateWindowOpen());
+        f.hub.ShowTariffUpdateWindow();
+        QCOMPARE(f.hub.TariffUpdateWindow(), update.data());
+        f.hub.SetTariffUpdateProgress(4096, 10000);
+        QCOMPARE(update->ProgressBar()->maximum(), 10000);
+        QCOMPARE(update->ProgressBar()->value(), 4096);
+
+        f.hub.ShowUpdateLogWindow({QStringLiteral("a"), QString()});
+        const QPointer<TfrmLogAtualizacao> log = f.hub.UpdateLogWindow();
+        QVERIFY(log);
+        QVERIFY(log->isVisible());
+        f.hub.AppendToUpdateLogWindow({QStringLiteral("b"), QString()});
+        QCOMPARE(log->Memo()->toPlainText(), QStringLiteral("a\n\nb\n"));
+        f.hub.ClearUpdateLogWindow();
+        QCOMPARE(log->Memo()->toPlainText(), QString());
+        f.hub.ShowUpdateLogWindow({QStringLiteral("c")});
+        QCOMPARE(f.hub.UpdateLogWindow(), log.data());
+        QCOMPARE(log->Memo()->toPlainText(), QStringLiteral("c"));
+
+        QVERIFY(update->close());
+        QTRY_VERIFY(update.isNull() && log.isNull());
+        QVERIFY(!f.hub.TariffUpdateWindowOpen());
+        QVERIFY(!f.hub.UpdateLogWindowOpen());
     }
 };
 
