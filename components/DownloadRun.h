@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <exception>
-#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
