@@ -21,6 +21,38 @@ TTableModel::TTableModel(TTable* table, QVector<Column> columns, QObject* parent
     });
     // A table destroyed before its views leaves them empty, not dangling.
     connect(table, &QObject::destroyed, this, [this] { Reset(); });
+    // Appending starts or ends: the extra row comes or goes.
+    connect(table, &TTable::StateChanged, this, [this] {
+        if (AppendingNow() != m_appendedRow)
+            Reset();
+    });
+}
+
+void TTableModel::SetEditable(bool editable)
+{
+    m_editable = editable;
+    Reset();
+}
+
+bool TTableModel::AppendingNow() const
+{
+    return m_editable && m_table && m_table->Active() && m_table->State() == TDataSetState::Insert;
+}
+
+int TTableModel::CurrentRow() const
+{
+    if (m_appendedRow)
+        return m_rowCount - 1;
+    return m_table && m_table->Active() ? m_table->RecNo() - 1 : -1;
+}
+
+int TTableModel::BufferRow() const
+{
+    if (m_appendedRow)
+        return m_rowCount - 1;
+    if (m_editable && m_table && m_table->Active() && m_table->State() == TDataSetState::Edit)
+        return m_table->RecNo() - 1;
+    return -1;
 }
 
 int TTableModel::FieldIndex(int column) const
@@ -36,7 +68,8 @@ void TTableModel::Reset()
         const TField* field = m_table ? m_table->FindField(column.Field) : nullptr;
         m_fieldIndexes.append(field ? field->Index() : -1);
     }
-    m_rowCount = m_table && m_table->Active() ? m_table->RecordCount() : 0;
+    m_appendedRow = AppendingNow();
+    m_rowCount = m_table && m_table->Active() ? m_table->RecordCount() + (m_appendedRow ? 1 : 0) : 0;
     endResetModel();
 }
 
@@ -54,15 +87,21 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const
 {
     // While the table's controls are disabled the view keeps the row count it
     // was given; rows that no longer exist read as empty (DisplayTextAt).
-    if (!index.isValid() || !m_table || index.row() >= m_rowCount || index.column() >= m_columns.size()
-        || m_table->BookmarkAt(index.row()) == 0)
+    if (!index.isValid() || !m_table || index.row() >= m_rowCount || index.column() >= m_columns.size())
+        return QVariant();
+    const bool buffered = index.row() == BufferRow();
+    if (!buffered && m_table->BookmarkAt(index.row()) == 0)
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
         const int field = FieldIndex(index.column());
-        if (field < 0)
+        if (field < 0 || (role == Qt::EditRole && !m_editable))
             return QVariant();
         try {
+            // The row being edited shows what has been typed so far.
+            if (buffered)
+                return role == Qt::EditRole ? m_table->Fields(field)->AsString() : m_table->Fields(field)->DisplayText();
             return m_table->DisplayTextAt(index.row(), field);
         } catch (const Exception&) {
             // A value its display format cannot show (a date out of range)
@@ -85,5 +124,40 @@ QVariant TTableModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole: return m_columns.at(section).Title;
     case Qt::TextAlignmentRole: return QVariant::fromValue(m_columns.at(section).TitleAlignment);
     default: return QVariant();
+    }
+}
+
+Qt::ItemFlags TTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    const int field = FieldIndex(index.column());
+    if (!m_editable || !index.isValid() || !m_table || field < 0)
+        return result;
+    const TFieldDef& def = m_table->FieldDefs()[size_t(field)];
+    if (!def.ReadOnly && def.Kind == TFieldKind::Data && def.DataType != TFieldType::AutoInc)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool TTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= m_rowCount)
+        return false;
+    try {
+        TField* field = m_table->Fields(FieldIndex(index.column()));
+        if (index.row() != BufferRow()) {
+            // An untouched cell leaves the record as it was, not in editing.
+            if (m_table->ValueAt(index.row(), field->Index()).toString() == value.toString())
+                return false;
+            if (CurrentRow() != index.row())
+                m_table->SetRecNo(index.row() + 1);
+            m_table->Edit();
+        }
+        field->SetAsString(value.toString());
+        Q_EMIT dataChanged(index, index);
+        return true;
+    } catch (...) {
+        HandleException();
+        return false;
     }
 }

@@ -79,6 +79,16 @@ QColor EvenRowBackground()
     return QColor(255, 255, 255);
 }
 
+TRowColours ListColours()
+{
+    return {OddRowBackground(), EvenRowBackground(), SelectedBackground(), SelectedText(), true};
+}
+
+TRowColours EditedListColours()
+{
+    return {QColor(220, 250, 250), QColor(255, 255, 255), QColor(0, 0, 128), QColor(255, 255, 255), false};
+}
+
 QPixmap SortArrow(bool descending)
 {
     static const QPixmap ascendingArrow = DrawArrow(false);
@@ -130,24 +140,29 @@ TGridDelegate::TGridDelegate(TDBGrid* grid)
 {
 }
 
-QColor TGridDelegate::BackgroundOf(int row, bool selectedAndFocused) const
+QColor TGridDelegate::BackgroundOf(int row, bool highlighted) const
 {
-    if (selectedAndFocused)
-        return Grid::SelectedBackground();
+    if (highlighted)
+        return m_colours.Highlight;
     // Row 0 holds record number 1, an odd one.
-    return row % 2 == 0 ? Grid::OddRowBackground() : Grid::EvenRowBackground();
+    return row % 2 == 0 ? m_colours.OddRow : m_colours.EvenRow;
 }
 
-QColor TGridDelegate::ForegroundOf(bool selectedAndFocused) const
+QColor TGridDelegate::ForegroundOf(bool highlighted) const
 {
-    return selectedAndFocused ? Grid::SelectedText() : m_text;
+    return highlighted ? m_colours.HighlightText : m_text;
+}
+
+bool TGridDelegate::Highlighted(bool selected, bool listFocused) const
+{
+    return selected && listFocused == m_colours.HighlightWithFocus;
 }
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    const bool highlighted = (option.state & QStyle::State_Selected) && m_grid->HasListFocus();
+    const bool highlighted = Highlighted(option.state & QStyle::State_Selected, m_grid->HasListFocus());
     const QColor background = BackgroundOf(index.row(), highlighted);
     const QColor foreground = ForegroundOf(highlighted);
 
@@ -161,6 +176,13 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    m_editor = QStyledItemDelegate::createEditor(parent, option, index);
+    return m_editor;
 }
 
 // ---------------------------------------------------------------------------
@@ -342,6 +364,34 @@ void TDBGrid::SetTableModel(TTableModel* model)
     FollowTable();
 }
 
+void TDBGrid::SetEditable(bool editable)
+{
+    if (m_model)
+        m_model->SetEditable(editable);
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                             : QAbstractItemView::NoEditTriggers);
+}
+
+void TDBGrid::EditCurrentRow(int column)
+{
+    FollowTable();
+    const QModelIndex index = m_model ? m_model->index(m_model->CurrentRow(), column) : QModelIndex();
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    edit(index);
+}
+
+void TDBGrid::CommitEdit()
+{
+    QWidget* editor = m_delegate->OpenEditor();
+    if (state() != QAbstractItemView::EditingState || !editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TDBGrid::SetDetailColor(const QColor& color)
 {
     m_delegate->SetTextColor(color);
@@ -374,7 +424,7 @@ void TDBGrid::FollowTable()
     // A frozen table shows what it showed: its cursor may be anywhere.
     if (m_following || !table || !table->Active() || table->ControlsDisabled())
         return;
-    const int row = table->RecNo() - 1;
+    const int row = m_model->CurrentRow();
     const QScopedValueRollback<bool> following(m_following, true);
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clear();
@@ -391,10 +441,18 @@ void TDBGrid::FollowView(int row)
     TTable* table = Table();
     if (m_following || !table || !table->Active() || table->ControlsDisabled())
         return;
-    if (table->RecNo() == row + 1)
+    if (m_model->CurrentRow() == row)
         return;
     const QScopedValueRollback<bool> following(m_following, true);
-    table->SetRecNo(row + 1);
+    try {
+        // Leaving a record being edited posts it.
+        table->SetRecNo(row + 1);
+    } catch (...) {
+        // Refused: the list goes back to the record still being edited, once
+        // the view is through with its change of row.
+        QMetaObject::invokeMethod(this, Guarded([this] { FollowTable(); }), Qt::QueuedConnection);
+        throw;
+    }
 }
 
 void TDBGrid::RepaintRows()

@@ -24,6 +24,27 @@ QColor SelectedText();
 QColor OddRowBackground();
 QColor EvenRowBackground();
 
+// The colours of a list's rows: odd record numbers (the first row is record
+// 1), even ones, and the current row's highlight.
+struct TRowColours {
+    QColor OddRow;
+    QColor EvenRow;
+    QColor Highlight;
+    QColor HighlightText;
+    // A list that is only read shows the highlight while it has the keyboard
+    // focus. A list edited in place shows it while the focus is elsewhere:
+    // with the focus, its current row is where the typing goes and keeps its
+    // row colour.
+    bool HighlightWithFocus = true;
+};
+
+// The shared look of the lists that are read.
+TRowColours ListColours();
+// The list of allowed users, edited in place: pale cyan (RGB 220, 250, 250)
+// and white rows, the current one white on navy while the list has not the
+// focus.
+TRowColours EditedListColours();
+
 // The arrows drawn in the title of the column the table is ordered by.
 QPixmap SortArrow(bool descending);
 
@@ -45,7 +66,8 @@ void SortByColumn(TTable& table, const QString& columnField, const QString& keyF
 
 } // namespace Grid
 
-// Paints the cells of a TDBGrid with the shared row colours.
+// Paints the cells of a TDBGrid with its row colours (the shared ones
+// unless told otherwise).
 class TGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -54,18 +76,30 @@ public:
 
     QColor TextColor() const { return m_text; }
     void SetTextColor(const QColor& color) { m_text = color; }
+    const Grid::TRowColours& RowColours() const { return m_colours; }
+    void SetRowColours(const Grid::TRowColours& colours) { m_colours = colours; }
 
     // Background and text of a row (0-based view row): the highlight when
-    // the row is selected and the list has the keyboard focus, otherwise the
-    // colour of its record number's parity and the text colour.
-    QColor BackgroundOf(int row, bool selectedAndFocused) const;
-    QColor ForegroundOf(bool selectedAndFocused) const;
+    // the row is highlighted (see TRowColours), otherwise the colour of its
+    // record number's parity and the text colour.
+    QColor BackgroundOf(int row, bool highlighted) const;
+    QColor ForegroundOf(bool highlighted) const;
+    // Whether a selected row shows the highlight, the list having the
+    // keyboard focus or not.
+    bool Highlighted(bool selected, bool listFocused) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+    // The editor open in a cell, if any.
+    QWidget* OpenEditor() const { return m_editor; }
 
 private:
     TDBGrid* m_grid;
     QColor m_text = Qt::black;
+    Grid::TRowColours m_colours = Grid::ListColours();
+    mutable QPointer<QWidget> m_editor;
 };
 
 // The title row: titles in the detail colour, the sort arrow in the title of
@@ -109,10 +143,15 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
-// A read-only list of the visible records of a table (through a TTableModel)
-// with the shared look. The table's current record and the list's current
-// row follow each other; a click on a column title is reported through
-// TitleClick, so the window decides how to order.
+// A list of the visible records of a table (through a TTableModel) with the
+// shared look. The table's current record and the list's current row follow
+// each other; a click on a column title is reported through TitleClick, so
+// the window decides how to order.
+//
+// Read only, unless made editable: then a cell is edited in place (typing
+// into it, F2, a double click), and moving to another row posts the record
+// as the table does. A post the table refuses keeps the list on the record
+// being edited.
 class TDBGrid final : public QTableView {
     Q_OBJECT
 
@@ -120,6 +159,11 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
 
     void SetTableModel(TTableModel* model);
+    void SetEditable(bool editable);
+    // Opens the editor of the current row's cell in `column`.
+    void EditCurrentRow(int column = 0);
+    // Writes what an open editor holds into the table, and closes it.
+    void CommitEdit();
     TTableModel* TableModel() const { return m_model; }
     TTable* Table() const;
 

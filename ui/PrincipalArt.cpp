@@ -269,4 +269,24 @@ QPixmap CancelPicture(int size)
     return canvas.Take();
 }
 
+QPixmap ConfirmPicture(int size)
+{
+    Canvas canvas(size);
+    QPainter& p = canvas.P();
+    QRadialGradient disc(QPointF(13, 12), 16);
+    disc.setColorAt(0, QColor(120, 215, 110));
+    disc.setColorAt(1, QColor(25, 130, 40));
+    p.setPen(QPen(QColor(15, 85, 25), 1));
+    p.setBrush(disc);
+    p.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+    p.setPen(QPen(Qt::white, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(9.5, 16.5);
+    tick.lineTo(14, 21);
+    tick.lineTo(22.5, 11);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+    return canvas.Take();
+}
+
 } // namespace PrincipalArt

@@ -3,8 +3,8 @@
 #include <QPixmap>
 
 
-// The pictures of the main window's toolbar and of the period dialog's
-// buttons, drawn in code so that they need no files beside the executable.
+// The pictures of the main window's toolbar and of the dialogs' buttons,
+// drawn in code so that they need no files beside the executable.
 namespace PrincipalArt {
 
 enum class TToolImage {
@@ -20,9 +20,11 @@ enum class TToolImage {
 // A toolbar picture, 32 × 32 unless asked otherwise.
 QPixmap ToolImage(TToolImage image, int size = 32);
 
-// The pictures of the period dialog's "&Filtrar" (a funnel) and "&Cancelar"
-// (a red cross) buttons.
+// The pictures of the dialogs' buttons: "&Filtrar" (a funnel), "&Cancelar"
+// (a red cross) and the buttons that confirm, "&Salvar" and "&OK" (a green
+// tick).
 QPixmap FilterPicture(int size = 24);
 QPixmap CancelPicture(int size = 24);
+QPixmap ConfirmPicture(int size = 24);
 
 } // namespace PrincipalArt

@@ -112,15 +112,6 @@ public:
         EditConfig([&](TDM& d) { (d.*field)->SetAsBoolean(on); });
     }
 
-    void AllowUsers(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            dm.cdsUsuarios->Append();
-            dm.cdsUsuariosNome->SetAsString(name);
-            dm.cdsUsuarios->Post();
-        }
-    }
-
     // A tick as the engine delivers it: an error goes to the error box.
     template <class Tick>
     void Deliver(Tick tick)
@@ -201,7 +192,7 @@ private Q_SLOTS:
         PolicyFixture f;
         f.SetSwitch(&TDM::cdsConfigBloquearInternet, bloquearInternet);
         f.SetSwitch(&TDM::cdsConfigBloquearHorarioMulti, bloquearMulti);
-        f.AllowUsers(allowed);
+        f.AddUsers(allowed);
         f.fake.Clock().SetNow(multiPulseHour ? MultiPulseHour() : ReducedRateHour());
         f.ModemControl1.SetCOMPort(QStringLiteral("COM3"));
         f.fake.SerialPorts().SetExists("COM3", !portMissing);
@@ -223,7 +214,7 @@ private Q_SLOTS:
         f.policy->ApplyAccessPolicy();
         QVERIFY(f.ModemControl1.Blocked());
 
-        f.AllowUsers({Guest});
+        f.AddUsers({Guest});
         f.policy->ApplyAccessPolicy();
         QVERIFY(!f.ModemControl1.Blocked());
         QCOMPARE(f.fake.SerialPorts().ReleaseCalls(), 1);
@@ -244,7 +235,7 @@ private Q_SLOTS:
         f.SetSwitch(&TDM::cdsConfigBloquearInternet, true);
         f.policy->ApplyAccessPolicy();
         f.ModemControl1.OnOpenPort = [](QObject*) { throw std::runtime_error("handler failed"); };
-        f.AllowUsers({Guest});
+        f.AddUsers({Guest});
         f.dialogs.Clear();
         f.policy->ApplyAccessPolicy();
         QCOMPARE(f.dialogs.Notices(), QStringList{AllowedNotFreed});

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/uUtil.h"
 #include "data/uDM.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A temporary program folder with the data module opened on it: the tables
@@ -31,6 +33,22 @@ public:
         dm.cdsAcessosPulsos->SetAsInteger(pulsos);
         acessos->Post();
         return acessos->GetBookmark();
+    }
+
+    // Posts one allowed account per name, in order.
+    void AddUsers(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            dm.cdsUsuarios->Append();
+            dm.cdsUsuariosNome->SetAsString(name);
+            dm.cdsUsuarios->Post();
+        }
+    }
+
+    // Stores `password` as the security password ("" for none).
+    void SetPassword(const QString& password)
+    {
+        EditConfig([&](TDM& d) { d.cdsConfigSenhaSeguranca->SetAsString(ScramblePassword(password, PasswordKey)); });
     }
 
     // Posts one change to the settings row.

@@ -7,6 +7,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/EngineParts.h"
+#include "tests/support/GridPixels.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/UrlRecorder.h"
 #include "ui/Grid.h"
@@ -77,20 +78,6 @@ public:
              int pulsos = 1)
     {
         AddAccess(user, inicio, fim, custo, pulsos, economia);
-    }
-
-    void AddUsers(const QStringList& names)
-    {
-        for (const QString& name : names) {
-            dm.cdsUsuarios->Append();
-            dm.cdsUsuariosNome->SetAsString(name);
-            dm.cdsUsuarios->Post();
-        }
-    }
-
-    void SetPassword(const QString& password)
-    {
-        EditConfig([&](TDM& d) { d.cdsConfigSenhaSeguranca->SetAsString(ScramblePassword(password, PasswordKey)); });
     }
 
     TfrmPrincipal& Open()
@@ -199,12 +186,6 @@ void SendWheel(QWidget* target, int delta)
     QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
-}
-
-QColor PixelOfRow(TDBGrid* grid, int row, int column)
-{
-    const QImage image = grid->viewport()->grab().toImage();
-    return image.pixelColor(grid->columnViewportPosition(column) + 3, grid->rowViewportPosition(row) + 3);
 }
 
 } // namespace
