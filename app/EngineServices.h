@@ -2,11 +2,13 @@
 
 #include "core/DateTime.h"
 #include "data/Table.h"
+#include "platform/SerialPorts.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class IScheduleControl;
 class QObject;
@@ -53,4 +55,14 @@ public:
     virtual QString TariffUpdateRefusal() const = 0;
     virtual void StartTariffUpdate() = 0;
     virtual QStringList TariffUpdateLog() const = 0;
+    // ---- The security options ----
+    // Puts the security settings just saved into effect: the date/time
+    // window watch, the MS-DOS prompt policy, the tray icon, the hide option,
+    // the modem's port and the access policy, whose notices tell the outcome.
+    virtual void ApplySecuritySettings() = 0;
+    // The system counts as old Windows (the first option's caption says what
+    // the hide option does there).
+    virtual bool IsOldWindows() const = 0;
+    // The six port names and the device each stands for on this machine.
+    virtual std::vector<platform::SerialPortInfo> ModemPorts() const = 0;
 };

@@ -1,10 +1,12 @@
 #include "app/uEngine.h"
 
+#include "app/AccessPolicy.h"
 #include "app/Artwork.h"
 #include "app/ClockUpdate.h"
 #include "app/ConnectionTracking.h"
 #include "app/HangUp.h"
 #include "app/ScheduledHangUp.h"
+#include "app/RegistryOptions.h"
 #include "app/SingleInstance.h"
 #include "app/TariffUpdate.h"
 #include "app/TrayIcon.h"
@@ -13,6 +15,7 @@
 #include "components/Downloader.h"
 #include "components/HKProgressBr.h"
 #include "components/InternetOptimizer.h"
+#include "components/ModemControl.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "components/TimeUpdate.h"
@@ -89,6 +92,7 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     , NetDetect1(new TNetDetect(*platform.connectivity, this))
     , PhoneTax1(new TPhoneTax(*platform.clock, this))
     , DialUp1(new TDialUp(*platform.dialUp, this))
+    , ModemControl1(new TModemControl(*platform.serialPorts, this))
     , HKPBTarifa(new THKProgressBar(this))
     , Downloader1(new TDownloader(this))
     , InternetOptimizer1(new TInternetOptimizer(*platform.registry, *platform.systemInfo, this))
@@ -113,6 +117,9 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     DialUp1->SetDialMode(TDialMode::dmAsync);
     DialUp1->SetLanguage(TRasLanguage::ralgPortuguese);
 
+    // "COM2" until FormCreate hands it the port of the settings.
+    ModemControl1->setObjectName(QStringLiteral("ModemControl1"));
+
     SetupTimer(TimerSplash, this, "TimerSplash", 3000, false);
     SetupTimer(TimerSeguranca, this, "TimerSeguranca", 1000, true);
     SetupTimer(TimerJanelaDataHora, this, "TimerJanelaDataHora", 500, true);
@@ -131,9 +138,21 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     m_scheduledHangUp = std::make_unique<TScheduledHangUp>(*platform.clock, *platform.power, *platform.systemInfo,
                                                            m_state, *NetDetect1, *m_hangUp, TimerDesconexao);
     SetupTariffUpdate();
+    m_registryOptions = std::make_unique<TRegistryOptions>(*platform.registry);
+    TAccessPolicy::TActions policyActions;
+    policyActions.SetRunAtStartup = [this](bool on) { m_registryOptions->SetRunAtStartup(on); };
+    m_policy = std::make_unique<TAccessPolicy>(
+        m_dm, *platform.clock, *platform.systemInfo, *platform.registry, *platform.otherWindows, m_state, *PhoneTax1,
+        *ModemControl1, *m_hangUp,
+        TAccessPolicy::TTimers{TimerConexaoPirata, TimerHorarioBloqueado, TimerDetectaMudancaHora},
+        std::move(policyActions));
     WireComponents();
     SetupClockUpdate();
     NetDetect1->SetEnabled(true);
+
+    // The data module's last step at start, once the tables are open: the
+    // hide option (the data layer cannot reach the system's restrictions).
+    RunGuarded([this] { m_policy->ApplyHideOption(m_dm.Setting(m_dm.cdsConfigOcultarCAD).AsBoolean()); });
 
     if (prepare)
         prepare(*this);
@@ -226,6 +245,16 @@ void TEngine::WireComponents()
     TScheduledHangUp& scheduled = *m_scheduledHangUp;
     connect(&TimerDesconexao, &QTimer::timeout, this,
             Guarded([&scheduled] { scheduled.TimerDesconexaoTimer(); }));
+
+    // The access policy's timers.
+    TAccessPolicy& policy = *m_policy;
+    connect(&TimerSeguranca, &QTimer::timeout, this, Guarded([&policy] { policy.TimerSegurancaTimer(); }));
+    connect(&TimerJanelaDataHora, &QTimer::timeout, this, Guarded([&policy] { policy.TimerJanelaDataHoraTimer(); }));
+    connect(&TimerConexaoPirata, &QTimer::timeout, this, Guarded([&policy] { policy.TimerConexaoPirataTimer(); }));
+    connect(&TimerHorarioBloqueado, &QTimer::timeout, this,
+            Guarded([&policy] { policy.TimerHorarioBloqueadoTimer(); }));
+    connect(&TimerDetectaMudancaHora, &QTimer::timeout, this,
+            Guarded([&policy] { policy.TimerDetectaMudancaHoraTimer(); }));
 }
 
 void TEngine::SetupClockUpdate()
@@ -316,12 +345,20 @@ void TEngine::FormCreate()
     m_state.ScheduledHangUpTime = 0;
     m_state.ShutDownAfterHangUp = false;
     AbriroPulsim->setText(QStringLiteral("&Abrir o Pulsim"));
+    ModemControl1->SetCOMPort(m_dm.Setting(m_dm.cdsConfigPortaModem).AsString());
     TimerJanelaDataHora.setInterval(500);
+    FollowDateTimeWatchSetting();
+    NotifyUser(QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!"));
+    // Its notices follow the welcome.
+    m_policy->ApplyAccessPolicy();
+}
+
+void TEngine::FollowDateTimeWatchSetting()
+{
     if (m_dm.Setting(m_dm.cdsConfigBloquearDataHora).AsBoolean())
         TimerJanelaDataHora.start();
     else
         TimerJanelaDataHora.stop();
-    NotifyUser(QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!"));
 }
 
 void TEngine::ApplicationEvents1Message(int message)
@@ -391,6 +428,40 @@ void TEngine::StartTariffUpdate()
 QStringList TEngine::TariffUpdateLog() const
 {
     return m_tariffUpdate->UpdateLog();
+}
+
+// ---- The security options ----
+
+void TEngine::ApplySecuritySettings()
+{
+    FollowDateTimeWatchSetting();
+    m_policy->SetDosPromptBlocked(m_dm.Setting(m_dm.cdsConfigBloquearMSDOS).AsBoolean());
+    TrayIcon->SetVisible(!m_dm.Setting(m_dm.cdsConfigOcultarTrayIcon).AsBoolean());
+    m_policy->ApplyHideOption(m_dm.Setting(m_dm.cdsConfigOcultarCAD).AsBoolean());
+    UseModemPortSetting();
+    m_policy->ApplyAccessPolicy();
+}
+
+void TEngine::UseModemPortSetting()
+{
+    // A port just chosen takes effect now, not at the next start: blocking
+    // the old port while the user's modem sits on the new one would leave the
+    // modem free under a notice that says it is blocked.
+    const QString port = m_dm.Setting(m_dm.cdsConfigPortaModem).AsString();
+    if (port.compare(ModemControl1->COMPort(), Qt::CaseInsensitive) == 0)
+        return;
+    ModemControl1->Unblock();
+    ModemControl1->SetCOMPort(port);
+}
+
+bool TEngine::IsOldWindows() const
+{
+    return m_policy->IsOldWindows();
+}
+
+std::vector<platform::SerialPortInfo> TEngine::ModemPorts() const
+{
+    return m_platform.serialPorts->PortMap();
 }
 
 // ---- Tray icon and menu ----

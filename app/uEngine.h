@@ -38,8 +38,11 @@ class QActionGroup;
 class QMenu;
 class QWidget;
 class TClockUpdate;
+class TAccessPolicy;
 class TConnectionTracking;
 class TDialUp;
+class TModemControl;
+class TRegistryOptions;
 class TDM;
 class TDownloader;
 class THKProgressBar;
@@ -95,6 +98,9 @@ public:
     QString TariffUpdateRefusal() const override;
     void StartTariffUpdate() override;
     QStringList TariffUpdateLog() const override;
+    void ApplySecuritySettings() override;
+    bool IsOldWindows() const override;
+    std::vector<platform::SerialPortInfo> ModemPorts() const override;
 
 Q_SIGNALS:
     // The shutdown command was confirmed; the event loop ends next.
@@ -127,6 +133,11 @@ private:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Ends the application: windows and components go, tables are written.
     void Terminate();
+    // The date/time window watch runs exactly while BloquearDataHora is set.
+    void FollowDateTimeWatchSetting();
+    // The modem blocker takes the port PortaModem names; a port held under
+    // another name is given back first.
+    void UseModemPortSetting();
 
     TDM& m_dm;
     platform::Platform m_platform;
@@ -153,6 +164,8 @@ private:
     TPhoneTax* const PhoneTax1;
     // ---- Hanging up: the dial-up access and the scheduled hang-up ----
     TDialUp* const DialUp1;
+    // ---- The modem blocker ----
+    TModemControl* const ModemControl1;
 
     // The tariff update's runner and downloader, and the packet size tuner
     // (carried, never applied). The first two go before the flows at the end.
@@ -184,4 +197,8 @@ private:
     std::unique_ptr<TClockUpdate> m_clockUpdate;
 
     std::unique_ptr<TTariffUpdate> m_tariffUpdate;
+    // The general options kept in the registry, and the access policy with
+    // its guards.
+    std::unique_ptr<TRegistryOptions> m_registryOptions;
+    std::unique_ptr<TAccessPolicy> m_policy;
 };

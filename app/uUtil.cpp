@@ -4,6 +4,8 @@
 #include "core/UserDialogs.h"
 #include "data/uDM.h"
 
+#include <algorithm>
+
 const QString PasswordKey = QStringLiteral("Vqlmrza Tzbxoqkp Wyndarfe");
 
 namespace {
@@ -53,6 +55,11 @@ QColor CurrentDetailColor(TDM& dm)
 QString ScramblePassword(const QString& text, const QString& key)
 {
     return Shift(text, key, +1);
+}
+
+bool FitsStoredPassword(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('?') || ToCp1252(c) != '?'; });
 }
 
 QString UnscramblePassword(const QString& text, const QString& key)

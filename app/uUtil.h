@@ -32,6 +32,9 @@ extern const QString PasswordKey;
 // that code page in both directions, so a stored value read back from a
 // Unicode file (where the byte 0x80 became '€') unscrambles to what was set.
 QString ScramblePassword(const QString& text, const QString& key);
+// True when every character of `text` is one of the code page's, so that the
+// scrambled form gives it back (any other would come back as '?').
+bool FitsStoredPassword(const QString& text);
 QString UnscramblePassword(const QString& text, const QString& key);
 
 // True when a security password is set (it unscrambles to more than blanks).

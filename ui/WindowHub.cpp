@@ -1,10 +1,12 @@
 #include "ui/WindowHub.h"
 
-#include "ui/uAgendarDesconexao.h"
 #include "app/EngineServices.h"
+#include "ui/uAgendarDesconexao.h"
 #include "ui/Look.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
+#include "ui/uSeguranca.h"
+#include "ui/uUsuarios.h"
 
 TWindowHub::TWindowHub(IEngineServices& engine, QObject* parent)
     : QObject(parent)
@@ -23,8 +25,10 @@ TWindowHub::~TWindowHub()
 
 void TWindowHub::ShowMainWindow()
 {
-    if (!frmPrincipal)
+    if (!frmPrincipal) {
         frmPrincipal = new TfrmPrincipal(m_engine);
+        frmPrincipal->SetSettingsWindows(SettingsWindows());
+    }
     // A minimised window comes back as it was before.
     if (frmPrincipal->isMinimized())
         frmPrincipal->showNormal();
@@ -122,4 +126,13 @@ void TWindowHub::ShowUpdateLogWindow(const QStringList& lines)
     frmLogAtualizacao->SetLines(lines);
     Look::CentreOnScreen(frmLogAtualizacao);
     frmLogAtualizacao->show();
+}
+
+TfrmPrincipal::TSettingsWindows TWindowHub::SettingsWindows()
+{
+    TfrmPrincipal::TSettingsWindows windows;
+    // The security options and the allowed users.
+    windows.Seguranca = [this](QWidget* parent) { ShowSecurityOptions(m_engine, parent); };
+    windows.Usuarios = [this](QWidget* parent) { ShowAllowedUsers(m_engine.DM(), parent); };
+    return windows;
 }

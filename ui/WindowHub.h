@@ -48,6 +48,9 @@ public:
     void ShowUpdateLogWindow(const QStringList& lines) override;
 
 private:
+    // The settings windows the main window's commands open.
+    TfrmPrincipal::TSettingsWindows SettingsWindows();
+
     IEngineServices& m_engine;
     QPointer<TfrmPrincipal> frmPrincipal;
     QPointer<TfrmResumo> frmResumo;

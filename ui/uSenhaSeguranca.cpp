@@ -7,27 +7,12 @@
 #include "core/Errors.h"
 #include "data/uDM.h"
 #include "ui/Look.h"
+#include "ui/PasswordBox.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <QValidator>
 
 namespace {
-
-// Passwords are kept in upper case: every letter typed (or pasted) turns
-// into its capital as it enters the box. One character maps to one, so the
-// length limit and the cursor stay where they were.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override
-    {
-        for (QChar& c : input)
-            c = c.toUpper();
-        return Acceptable;
-    }
-};
 
 bool IsEnterKey(const QKeyEvent* event)
 {
@@ -46,7 +31,7 @@ TfrmSenhaSeguranca::TfrmSenhaSeguranca(TDM& dm, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     ui->imgSenha->setPixmap(Artwork::ProgramPicture(48));
-    ui->edtSenha->setValidator(new UpperCaseValidator(ui->edtSenha));
+    SetUpPasswordBox(ui->edtSenha);
     ui->edtSenha->installEventFilter(this);
 
     Look::ApplyDialogBackground(this);

@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "app/SystemRestrictions.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
 #include "app/ScheduleControl.h"
@@ -7,6 +8,7 @@
 #include "components/Downloader.h"
 #include "components/HKProgressBr.h"
 #include "components/InternetOptimizer.h"
+#include "components/ModemControl.h"
 #include "components/NetDetect.h"
 #include "components/PhoneTax.h"
 #include "core/Format.h"
@@ -34,6 +36,11 @@ namespace {
 const QString Welcome =
     QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!");
 const QString Monitored = QStringLiteral("Esta conexão está sendo monitorada pelo Pulsim .");
+// The access policy's notices at start-up, for the fake platform's user.
+const QString Greeting = QStringLiteral("Oi usuario. Seja bem-vindo(a)! O acesso à internet está liberado.");
+const QString Refused = QStringLiteral(
+    "O acesso à internet está bloqueado. O usuário logado \"usuario\" não tem permissão para acessar a internet.");
+using Root = platform::IRegistry::Root;
 
 // The engine on the fake platform, in a temporary program folder, with the
 // dialogs recorded and the windows replaced by a recorder. Polls are driven
@@ -236,7 +243,103 @@ private Q_SLOTS:
         const QTimer& janela = EnginePart<QTimer>(engine, "TimerJanelaDataHora");
         QVERIFY(janela.isActive());
         QCOMPARE(janela.interval(), 500);
-        QCOMPARE(dialogs.Notices(), QStringList{Welcome});
+        QCOMPARE(dialogs.Notices(), (QStringList{Welcome, Greeting}));
+    }
+
+    // The modem blocker takes the port of the settings and the access policy
+    // runs after the welcome; the hide option is applied once the tables are
+    // open.
+    void securityAtStartup()
+    {
+        ProgramFolderFixture folder;
+        folder.EditConfig([](TDM& dm) {
+            dm.cdsConfigBloquearInternet->SetAsBoolean(true);
+            dm.cdsConfigPortaModem->SetAsString(QStringLiteral("com3"));
+            dm.cdsConfigOcultarCAD->SetAsBoolean(true);
+        });
+        DialogRecorder dialogs;
+        platform::FakePlatform fake;
+        TEngine engine(folder.dm, fake.Get(), folder.Path());
+        const TModemControl& modem = EnginePart<TModemControl>(engine, "ModemControl1");
+        QCOMPARE(modem.COMPort(), QStringLiteral("COM3"));
+        QVERIFY(modem.Blocked());
+        QVERIFY(fake.SerialPorts().HeldByUs("COM3"));
+        QCOMPARE(dialogs.Notices(), (QStringList{Welcome, Refused}));
+        QCOMPARE(fake.Registry().ReadValue(Root::CurrentUser, SystemPolicyKey, "DisableTaskMgr"),
+                 std::optional<platform::IRegistry::Value>(std::int64_t(1)));
+        QVERIFY(!engine.IsOldWindows());
+        QCOMPARE(engine.ModemPorts().size(), size_t(6));
+    }
+
+    // A connection of an account that may not go online: the tracking arms
+    // the guard, whose tick hangs the line up, says so and stops once the
+    // modem is blocked.
+    void guardCutsAConnection()
+    {
+        EngineFixture f;
+        f.EditConfig([](TDM& dm) { dm.cdsConfigBloquearInternet->SetAsBoolean(true); });
+        const quint32 line = f.fake.DialUp().AddLink("Provedor", "ppp0");
+        f.LineUp();
+        f.Poll();
+        QTimer& guard = f.Timer("TimerConexaoPirata");
+        QVERIFY(guard.isActive());
+        QTRY_VERIFY(!guard.isActive());
+        QCOMPARE(f.fake.DialUp().HangUpCalls(), std::vector<std::uint32_t>{line});
+        QVERIFY(EnginePart<TModemControl>(*f.engine, "ModemControl1").Blocked());
+        QCOMPARE(f.dialogs.Notices(),
+                 (QStringList{Welcome, Greeting, Monitored,
+                              QStringLiteral("Desconexão automática... O usuário logado não tem permissão para "
+                                             "acessar a internet.")}));
+    }
+
+    // Saved security options act at once, the port chosen included.
+    void securitySettingsApplyAtOnce()
+    {
+        EngineFixture f;
+        f.EditConfig([](TDM& dm) {
+            dm.cdsConfigBloquearDataHora->SetAsBoolean(true);
+            dm.cdsConfigBloquearMSDOS->SetAsBoolean(true);
+            dm.cdsConfigOcultarTrayIcon->SetAsBoolean(true);
+            dm.cdsConfigOcultarCAD->SetAsBoolean(true);
+            dm.cdsConfigBloquearInternet->SetAsBoolean(true);
+            dm.cdsConfigPortaModem->SetAsString(QStringLiteral("COM4"));
+        });
+        f.dialogs.Clear();
+        f.engine->ApplySecuritySettings();
+        const auto dword = [](int v) { return std::optional<platform::IRegistry::Value>(std::int64_t(v)); };
+        QVERIFY(f.Timer("TimerJanelaDataHora").isActive());
+        QCOMPARE(f.fake.Registry().ReadValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled"), dword(1));
+        QCOMPARE(f.fake.Registry().ReadValue(Root::CurrentUser, SystemPolicyKey, "DisableTaskMgr"), dword(1));
+        QVERIFY(!f.engine->Tray().Visible());
+        QVERIFY(f.fake.SerialPorts().HeldByUs("COM4"));
+        QCOMPARE(f.dialogs.Notices(), QStringList{Refused});
+
+        // Another port: the one held is given back and the new one taken.
+        f.EditConfig([](TDM& dm) { dm.cdsConfigPortaModem->SetAsString(QStringLiteral("COM5")); });
+        f.engine->ApplySecuritySettings();
+        QVERIFY(!f.fake.SerialPorts().HeldByUs("COM4"));
+        QVERIFY(f.fake.SerialPorts().HeldByUs("COM5"));
+
+        f.EditConfig([](TDM& dm) {
+            dm.cdsConfigBloquearDataHora->SetAsBoolean(false);
+            dm.cdsConfigOcultarTrayIcon->SetAsBoolean(false);
+            dm.cdsConfigBloquearInternet->SetAsBoolean(false);
+        });
+        f.engine->ApplySecuritySettings();
+        QVERIFY(!f.Timer("TimerJanelaDataHora").isActive());
+        QVERIFY(f.engine->Tray().Visible());
+        QVERIFY(!f.fake.SerialPorts().HeldByUs("COM5"));
+    }
+
+    // The security tick runs from start to end: a value edited by hand is
+    // put back within a second.
+    void securityTickRestoresAHandEdit()
+    {
+        EngineFixture f;
+        std::string error;
+        QVERIFY(f.fake.Registry().WriteValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled", std::int64_t(1), error));
+        QTRY_COMPARE_WITH_TIMEOUT(f.fake.Registry().ReadValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled"),
+                                  std::optional<platform::IRegistry::Value>(std::int64_t(0)), 3000);
     }
 
     void aConnectionThroughTheEngine()
@@ -269,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(switched, (QList<bool>{false, true}));
         f.dm.cdsAcessos->GotoBookmark(record);
         QCOMPARE(f.dm.cdsAcessosPulsos->AsInteger(), 4); // the first pulse plus 15 div 4
-        QCOMPARE(f.dialogs.Notices(), (QStringList{Welcome, Monitored,
+        QCOMPARE(f.dialogs.Notices(), (QStringList{Welcome, Greeting, Monitored,
                                                    QStringLiteral("Essa conexão lhe custou R$ 0,4400 .")}));
         QCOMPARE(f.windows.calls, QStringList{QStringLiteral("ShowSummary")});
     }

@@ -47,6 +47,12 @@ public:
     QString TariffUpdateRefusal() const override { return tariffUpdateRefusal; }
     void StartTariffUpdate() override { calls << QStringLiteral("StartTariffUpdate"); }
     QStringList TariffUpdateLog() const override { return tariffUpdateLog; }
+    // ---- The security options ----
+    bool oldWindows = false;
+    std::vector<platform::SerialPortInfo> modemPorts;
+    void ApplySecuritySettings() override { calls << QStringLiteral("ApplySecuritySettings"); }
+    bool IsOldWindows() const override { return oldWindows; }
+    std::vector<platform::SerialPortInfo> ModemPorts() const override { return modemPorts; }
 
 private:
     TDM& m_dm;

@@ -5,6 +5,7 @@
 #include "data/uDM.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/Typing.h"
 #include "ui/Look.h"
 
 #include <QApplication>
@@ -21,26 +22,10 @@ namespace {
 
 enum class Window { Prompt, Confirmation };
 
-// Types `text` into `widget` key by key, letters beyond ASCII included.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-    }
-}
-
 // A program folder whose security password is `password` ("" for none).
 class PasswordFixture : public ProgramFolderFixture {
 public:
     explicit PasswordFixture(const QString& password = QStringLiteral("ABCDE")) { SetPassword(password); }
-
-    void SetPassword(const QString& password)
-    {
-        EditConfig([&](TDM& dm) { dm.cdsConfigSenhaSeguranca->SetAsString(ScramblePassword(password, PasswordKey)); });
-    }
 };
 
 // The window under test and its controls.
