@@ -8,11 +8,13 @@
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/ScheduledHangUpFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -121,6 +123,34 @@ private Q_SLOTS:
         QVERIFY(!f.hub.ScheduleWindow());
         f.hub.ShowScheduleWindow();
         QVERIFY(f.hub.ScheduleWindow());
+    }
+
+    void settingsCommandsOpenTheirWindows_data()
+    {
+        QTest::addColumn<bool>("security");
+        QTest::addRow("security options") << true;
+        QTest::addRow("allowed users") << false;
+    }
+
+    // The main window's Security and Users commands open their windows,
+    // modally, over it.
+    void settingsCommandsOpenTheirWindows()
+    {
+        QFETCH(bool, security);
+        HubFixture f;
+        f.hub.ShowMainWindow();
+        TfrmPrincipal* main = f.hub.MainWindow();
+        QString shown;
+        QTimer::singleShot(0, main, [&shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        });
+        (security ? main->SecurityAction() : main->UsersAction())->trigger();
+        QCOMPARE(shown, security ? QStringLiteral("TfrmSeguranca") : QStringLiteral("TfrmUsuarios"));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // The tariff update's windows, one each, driven the way the flow drives
