@@ -11,6 +11,7 @@
 #include "data/uDM.h"
 #include "platform/linux/DialUpRunFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SerialFolders.h"
 #include "ui/WindowHub.h"
 #include "ui/uProgressForm.h"
 #include "ui/uSenhaSeguranca.h"
@@ -59,7 +60,14 @@ int main(int argc, char** argv)
     dialUpSources.runFolder = platform::DialUpRunFolder(requestedRunFolder);
     if (requestedRunFolder)
         std::fprintf(stderr, "Pulsim: linhas discadas procuradas em %s\n", dialUpSources.runFolder.c_str());
-    platform::LinuxPlatform linuxPlatform(dialUpSources);
+    // The serial ports likewise, under the same condition.
+    const char* requestedDeviceFolder = std::getenv(platform::SerialDeviceFolderVariable);
+    const char* requestedLockFolder = std::getenv(platform::SerialLockFolderVariable);
+    const platform::SerialSources serialSources = platform::SerialFolders(requestedDeviceFolder, requestedLockFolder);
+    platform::LinuxPlatform linuxPlatform(dialUpSources, serialSources);
+    if (requestedDeviceFolder || requestedLockFolder)
+        std::fprintf(stderr, "Pulsim: portas seriais procuradas em %s, travas em %s\n",
+                     serialSources.deviceFolder.c_str(), linuxPlatform.SerialPorts().LockFolder().c_str());
     const platform::Platform platform = linuxPlatform.Get();
     TAppDialogs dialogs(*platform.systemInfo);
     SetUserDialogs(&dialogs);

@@ -8,6 +8,12 @@ LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryP
 
 LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources) : m_dialUp(std::move(dialUpSources)) {}
 
+LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources, SerialSources serialSources)
+    : m_dialUp(std::move(dialUpSources))
+    , m_serialPorts(std::move(serialSources))
+{
+}
+
 Platform LinuxPlatform::Get()
 {
   return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp,

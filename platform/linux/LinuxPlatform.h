@@ -24,6 +24,8 @@ public:
     explicit LinuxPlatform(const QString& registryPath);
     // The dial-up backend looking where `dialUpSources` say.
     explicit LinuxPlatform(DialUpSources dialUpSources);
+    // And the serial backend where `serialSources` say.
+    LinuxPlatform(DialUpSources dialUpSources, SerialSources serialSources);
 
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

@@ -1,6 +1,9 @@
 #include "components/ModemControl.h"
+#include "platform/linux/DialUpRunFolder.h"
 #include "platform/linux/LinuxSerialPorts.h"
+#include "platform/linux/SerialFolders.h"
 #include "platform/linux/UucpLock.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -419,6 +422,49 @@ private Q_SLOTS:
         WriteBytes(f.Lock(), foreign);
         ports.Release(handle);
         QCOMPARE(ReadBytes(f.Lock()), foreign);
+    }
+
+    void foldersForTests_data()
+    {
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<QString>("locks");
+        QTest::addColumn<bool>("inOwnNamespace");
+        QTest::addColumn<QString>("deviceFolder");
+        QTest::addColumn<QString>("lockFolder"); // empty: the machine's own
+        const QString dev = QStringLiteral("/tmp/pulsim-test-dev"), lock = QStringLiteral("/tmp/pulsim-test-lock");
+        QTest::addRow("no request") << QString() << QString() << true << "/dev" << "";
+        QTest::addRow("relative folders") << "dev" << "lock" << true << "/dev" << "";
+        QTest::addRow("machine's own namespace") << dev << lock << false << "/dev" << "";
+        QTest::addRow("namespace of the test's own") << dev << lock << true << dev << lock;
+        QTest::addRow("the lock folder alone") << QString() << lock << true << "/dev" << lock;
+    }
+
+    // Other folders are honoured only where root has put the program: in a
+    // network namespace made for it, never at an account's wish.
+    void foldersForTests()
+    {
+        QFETCH(QString, devices);
+        QFETCH(QString, locks);
+        QFETCH(bool, inOwnNamespace);
+        QFETCH(QString, deviceFolder);
+        QFETCH(QString, lockFolder);
+        const QByteArray deviceValue = devices.toUtf8(), lockValue = locks.toUtf8();
+        const char* deviceVariable = devices.isNull() ? nullptr : deviceValue.constData();
+        const char* lockVariable = locks.isNull() ? nullptr : lockValue.constData();
+        SerialSources chosen;
+        if (inOwnNamespace) {
+            if (const QString reason = e2e::NetworkNamespace::Missing(); !reason.isEmpty())
+                QSKIP(qPrintable(reason));
+            e2e::NetworkNamespace ns;
+            QVERIFY(ns.Ok());
+            QVERIFY(ns.RunInside([&] { chosen = platform::SerialFolders(deviceVariable, lockVariable); }));
+        } else {
+            if (platform::InNamedNetworkNamespace())
+                QSKIP("the test itself runs in a named network namespace");
+            chosen = platform::SerialFolders(deviceVariable, lockVariable);
+        }
+        QCOMPARE(QString::fromStdString(chosen.deviceFolder), deviceFolder);
+        QCOMPARE(QString::fromStdString(chosen.lockFolder), lockFolder);
     }
 };
 
