@@ -153,6 +153,10 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     // The data module's last step at start, once the tables are open: the
     // hide option (the data layer cannot reach the system's restrictions).
     RunGuarded([this] { m_policy->ApplyHideOption(m_dm.Setting(m_dm.cdsConfigOcultarCAD).AsBoolean()); });
+    // The restrictions the security tick keeps are in place from the start,
+    // not a second later: whatever start-up writes is written by the time
+    // the program runs.
+    RunGuarded([this] { m_policy->TimerSegurancaTimer(); });
 
     if (prepare)
         prepare(*this);

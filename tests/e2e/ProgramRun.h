@@ -70,8 +70,13 @@ public:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pulsim.*=true;qt.qpa.*=false"));
         for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             env.remove(QString::fromLatin1(proxy));
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
+
+    // Variables added to the environment of every copy started from now on.
+    QMap<QString, QString> extraEnvironment;
 
     // Where the clock interposer writes the requests of a guarded run.
     QString ClockLog() const { return root.path() + QStringLiteral("/clock.log"); }

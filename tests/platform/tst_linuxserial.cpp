@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/SerialFolders.h"
 #include "platform/linux/UucpLock.h"
+#include "tests/support/ModemPort.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/TestFiles.h"
 
@@ -66,38 +67,9 @@ int ExclusiveState(const QString& path)
     return exclusive;
 }
 
-// A pseudo-terminal standing in for the modem's port: a "dev" folder of the
-// test's own whose ttyS1 (COM2) leads to the terminal's slave side, and a lock
-// folder of its own. No real serial device and no real lock folder is used.
-class PortFixture {
+// The modem's port as a pseudo-terminal, for the backend here.
+class PortFixture : public testsupport::ModemPort {
 public:
-    QTemporaryDir dir;
-    int master = -1;
-    QString slave;
-
-    PortFixture()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("dev"));
-        QDir(dir.path()).mkpath(QStringLiteral("lock"));
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
-            slave = QFile::decodeName(::ptsname(master));
-        if (!slave.isEmpty())
-            QFile::link(slave, Device());
-    }
-    ~PortFixture()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    PortFixture(const PortFixture&) = delete;
-    PortFixture& operator=(const PortFixture&) = delete;
-
-    bool Ok() const { return !slave.isEmpty() && QFileInfo::exists(Device()); }
-    QString DevFolder() const { return dir.path() + QStringLiteral("/dev"); }
-    QString LockFolder() const { return dir.path() + QStringLiteral("/lock"); }
-    QString Device() const { return DevFolder() + QStringLiteral("/ttyS1"); }
-    QString Lock() const { return LockFolder() + QStringLiteral("/LCK..ttyS1"); }
     SerialSources Sources() const { return {DevFolder().toStdString(), LockFolder().toStdString()}; }
 
     // This test binary in its helper mode, taking COM2 from another process.
