@@ -212,6 +212,17 @@ void DrawUsers(QPainter& p)
     DrawPerson(p, 12, 12, 1.05, QColor(80, 120, 210));
 }
 
+// The round, shaded button face the cross and the tick are drawn on.
+void DrawButtonDisc(QPainter& p, const QColor& light, const QColor& dark, const QColor& outline)
+{
+    QRadialGradient disc(QPointF(13, 12), 16);
+    disc.setColorAt(0, light);
+    disc.setColorAt(1, dark);
+    p.setPen(QPen(outline, 1));
+    p.setBrush(disc);
+    p.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+}
+
 } // namespace
 
 namespace PrincipalArt {
@@ -257,12 +268,7 @@ QPixmap CancelPicture(int size)
 {
     Canvas canvas(size);
     QPainter& p = canvas.P();
-    QRadialGradient disc(QPointF(13, 12), 16);
-    disc.setColorAt(0, QColor(245, 110, 100));
-    disc.setColorAt(1, QColor(180, 25, 25));
-    p.setPen(QPen(QColor(120, 15, 15), 1));
-    p.setBrush(disc);
-    p.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+    DrawButtonDisc(p, QColor(245, 110, 100), QColor(180, 25, 25), QColor(120, 15, 15));
     p.setPen(QPen(Qt::white, 3.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(10.5, 10.5), QPointF(21.5, 21.5));
     p.drawLine(QPointF(21.5, 10.5), QPointF(10.5, 21.5));
@@ -273,12 +279,7 @@ QPixmap ConfirmPicture(int size)
 {
     Canvas canvas(size);
     QPainter& p = canvas.P();
-    QRadialGradient disc(QPointF(13, 12), 16);
-    disc.setColorAt(0, QColor(120, 215, 110));
-    disc.setColorAt(1, QColor(25, 130, 40));
-    p.setPen(QPen(QColor(15, 85, 25), 1));
-    p.setBrush(disc);
-    p.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+    DrawButtonDisc(p, QColor(120, 215, 110), QColor(25, 130, 40), QColor(15, 85, 25));
     p.setPen(QPen(Qt::white, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath tick;
     tick.moveTo(9.5, 16.5);
