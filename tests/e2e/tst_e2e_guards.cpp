@@ -15,7 +15,7 @@ using namespace e2e;
 
 namespace {
 
-const QByteArray NoticePrefix = "pulsim.notice: ";
+const QByteArray NoticePrefix = "pulsim.notices: notice: ";
 const QString Welcome =
     QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!");
 const QString Monitored = QStringLiteral("Esta conexão está sendo monitorada pelo Pulsim .");
