@@ -48,9 +48,7 @@ TfrmUsuarios::TfrmUsuarios(TDM& dm, QWidget* parent)
     Look::ApplyDetailColor(this, detail);
     grid->SetDetailColor(detail);
     // The warning keeps its own colour whatever the detail colour is.
-    QPalette warning = ui->lblAtencao->palette();
-    warning.setColor(QPalette::WindowText, Qt::red);
-    ui->lblAtencao->setPalette(warning);
+    Look::SetTextColor(ui->lblAtencao, Qt::red);
 
     connect(ui->btnIncluir, &QPushButton::clicked, this, Guarded([this] { IncluirClick(); }));
     connect(ui->btnExcluir, &QPushButton::clicked, this, Guarded([this] { ExcluirClick(); }));
