@@ -73,8 +73,23 @@ void TClockUpdate::TimerDataHoraTimer()
     HKPBDataHora.Execute(false);
 }
 
+void TClockUpdate::RepeatUpdate()
+{
+    if (HKPBDataHora.RunningJobs() > 0) {
+        qCInfo(lcClock) << "clock update running; it serves as the repeat";
+        return;
+    }
+    m_repeatOnly = true;
+    HKPBDataHora.Execute(false);
+}
+
 void TClockUpdate::HKPBDataHoraProcessItem()
 {
+    // The repeat keeps the hours from UTC the connection's update set.
+    if (m_repeatOnly.exchange(false)) {
+        TimeUpdate1.UpdateNow();
+        return;
+    }
     bool connected = false;
     QString address;
     const bool read = OnMainThread([&] {

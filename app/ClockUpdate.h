@@ -2,6 +2,7 @@
 
 #include "app/ConnectionState.h"
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -28,10 +29,10 @@ class IIcmp;
 // servers) and hands every step that reads the settings, edits the record,
 // arms a timer or shows a notice to the main thread with the runner's
 // Synchronize, in the order the update defines. The handlers of TimeUpdate1's
-// events serve both callers of UpdateNow: the job on the worker, and the
-// repeat after a tampering, which the tampering check runs on the main thread
-// by calling TimeUpdate1.UpdateNow() with RepeatAfterTamper set; on the main
-// thread the steps run in place.
+// events serve both runs of UpdateNow on the worker: the connection's update
+// and the repeat after a tampering (RepeatAfterTamper set), which goes to the
+// worker too so that silent time servers never hold the windows still for
+// the attempts' waits. Called on the main thread, the steps run in place.
 class TClockUpdate final {
 public:
     // The engine's timers this flow arms or restarts.
@@ -48,6 +49,10 @@ public:
 
     // Tick of TimerDataHora: starts the job and returns at once.
     void TimerDataHoraTimer();
+    // The tampering check's repeat: asks the time servers again on the
+    // worker and returns at once. An update already running serves as the
+    // repeat.
+    void RepeatUpdate();
     // The job of HKPBDataHora, on its worker thread.
     void HKPBDataHoraProcessItem();
     // BeforeUpdate, OnUpdateTime and OnUpdateFail of TimeUpdate1, on the
@@ -80,4 +85,6 @@ private:
     THKProgressBar& HKPBDataHora;
     TUpdateServer& m_updateServer;
     TTimers m_timers;
+    // The next job is a tampering repeat: the servers only, no probe.
+    std::atomic<bool> m_repeatOnly{false};
 };

@@ -141,6 +141,8 @@ TEngine::TEngine(TDM& dm, const platform::Platform& platform, const QString& pro
     m_registryOptions = std::make_unique<TRegistryOptions>(*platform.registry);
     TAccessPolicy::TActions policyActions;
     policyActions.SetRunAtStartup = [this](bool on) { m_registryOptions->SetRunAtStartup(on); };
+    // The repeat after a tampering: m_clockUpdate exists by the first tick.
+    policyActions.UpdateNow = [this] { m_clockUpdate->RepeatUpdate(); };
     m_policy = std::make_unique<TAccessPolicy>(
         m_dm, *platform.clock, *platform.systemInfo, *platform.registry, *platform.otherWindows, m_state, *PhoneTax1,
         *ModemControl1, *m_hangUp,

@@ -243,8 +243,8 @@ private Q_SLOTS:
         QCOMPARE(f.calculator->InicioConexao(), a.inicio);
     }
 
-    // The tampering check repeats the update on the main thread; the start
-    // stays where the first update put it.
+    // The tampering check's repeat asks the servers on the worker, leaving
+    // the main thread free; the start stays where the first update put it.
     void repeatAfterTamperingKeepsTheStart()
     {
         ClockFixture f;
@@ -262,11 +262,13 @@ private Q_SLOTS:
             asked = QThread::currentThread();
             f.clockUpdate->TimeUpdate1BeforeUpdate(s);
         };
-        f.TimeUpdate1->UpdateNow();
+        f.clockUpdate->RepeatUpdate();
+        QCOMPARE(f.HKPBDataHora->RunningJobs(), 1);
 
-        QCOMPARE(asked, QThread::currentThread());
         const TDateTime newNow = EncodeDateTime(2024, 3, 4, 9, 59, 10);
-        QCOMPARE(f.fake.Clock().Now(), newNow);
+        QTRY_COMPARE(f.fake.Clock().Now(), newNow);
+        QTRY_COMPARE(f.HKPBDataHora->RunningJobs(), 0);
+        QVERIFY(asked && asked != QThread::currentThread());
         const SavedAccess a = f.SavedAccesses().at(0);
         QCOMPARE(a.inicio, inicio);
         QVERIFY(Near(a.fim, newNow));

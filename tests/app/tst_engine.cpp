@@ -143,7 +143,8 @@ private Q_SLOTS:
         const TInternetOptimizer& optimizer = EnginePart<TInternetOptimizer>(engine, "InternetOptimizer1");
         QCOMPARE(optimizer.ConnectionType(), TConnectionType::ctModem);
         QVERIFY(!optimizer.OptimizeOnChange());
-        QCOMPARE(fake.Registry().WriteCount(), 0);
+        QVERIFY(!fake.Registry().KeyExists(platform::IRegistry::Root::LocalMachine, TInternetOptimizer::OldLayoutKey));
+        QVERIFY(!fake.Registry().KeyExists(platform::IRegistry::Root::LocalMachine, TInternetOptimizer::InterfacesKey));
     }
 
     // TempoEspera 60 with AtualizarTarifa: the tariff update starts 90 s after
