@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "data/Table.h"
 #include "data/TableModel.h"
+#include "ui/Look.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -171,8 +172,8 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // selection or hover panel of its own.
     opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     opt.backgroundBrush = background;
-    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::HighlightedText})
-        opt.palette.setColor(role, foreground);
+    // A disabled list writes its rows in the style's greyed text.
+    Look::SetEnabledColor(opt.palette, {QPalette::Text, QPalette::WindowText, QPalette::HighlightedText}, foreground);
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -396,8 +397,7 @@ void TDBGrid::SetDetailColor(const QColor& color)
 {
     m_delegate->SetTextColor(color);
     QPalette pal = m_header->palette();
-    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-        pal.setColor(role, color);
+    Look::SetEnabledColor(pal, {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}, color);
     m_header->setPalette(pal);
     viewport()->update();
 }

@@ -171,7 +171,8 @@ public:
     TGridIndicator* Indicator() const { return m_indicator; }
     TGridDelegate* Delegate() const { return m_delegate; }
 
-    // Text and titles in `color`.
+    // Text and titles in `color` while the list is enabled; a disabled list
+    // shows them greyed.
     void SetDetailColor(const QColor& color);
 
     // A widget that holds the keyboard focus on the list's behalf (it takes

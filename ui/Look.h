@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPalette>
 
+#include <initializer_list>
+
+class QComboBox;
 class QWidget;
 
 // The program's shared look: the dialogs' background, the dotted rounded
@@ -18,19 +22,36 @@ QColor FocusHighlight();
 // Gives a window the dialogs' background.
 void ApplyDialogBackground(QWidget* window);
 
+// Sets `roles` of `palette` to `color` for enabled controls only (the active
+// and inactive colour groups): a disabled control keeps the style's greyed
+// text, so it still looks disabled whatever colour the window gave it.
+void SetEnabledColor(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles, const QColor& color);
+
 // Paints labels, frame outlines, combo box, edit and button texts under
 // `root` in the detail colour (applied once, when the window is created).
+// Disabled controls stay grey.
 void ApplyDetailColor(QWidget* root, const QColor& color);
 
 // Gives a label (or any widget's text) its own colour.
 void SetTextColor(QWidget* widget, const QColor& color);
 
+// The most lines a drop-down list shows at once; longer lists scroll.
+constexpr int DropDownLines = 12;
+
+// Every combo box under `root` (and `root` itself) gets the program's
+// drop-down look: its list shows at most DropDownLines lines, and a
+// drop-down list is drawn as a field in the edit colour, like an edit box,
+// so the focus highlight shows on it too. Every window applies it once,
+// when it is created.
+void ApplyDropDownLists(QWidget* root);
+
 // Centres a window on the screen it is on (its frame, where it has one).
 void CentreOnScreen(QWidget* window);
 
 // The focused edit box turns RGB 167, 196, 210 and returns to the window
-// colour when it loses the focus (line edits, combo boxes, date edits, text
-// edits). Installs itself on `edit` and keeps no other state.
+// colour when it loses the focus (line edits, combo boxes — drop-down lists
+// too —, date edits, text edits). Installs itself on `edit` and keeps no
+// other state.
 void HighlightFocus(QWidget* edit);
 
 } // namespace Look
