@@ -62,6 +62,20 @@ QString MoneyText(double value)
     return QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00,"), value, brazilian);
 }
 
+// The settings windows of this version, one line each: a command is
+// available once its window is named here (until then its button and menu
+// item are disabled).
+TfrmPrincipal::TSettingsWindows ProgramSettingsWindows()
+{
+    return {
+        .Telefone = {},  // phone and tariff settings: not in this version yet
+        .Opcoes = {},    // general options: not in this version yet
+        .DataHora = {},  // date and time update: not in this version yet
+        .Seguranca = {}, // security options: not in this version yet
+        .Usuarios = {},  // allowed users: not in this version yet
+    };
+}
+
 } // namespace
 
 TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
@@ -69,6 +83,7 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     , m_engine(engine)
     , m_dm(engine.DM())
     , ui(std::make_unique<Ui::TfrmPrincipal>())
+    , m_settingsWindows(ProgramSettingsWindows())
     , m_report(&ShowAccessReport)
 {
     ui->setupUi(this);
@@ -125,6 +140,7 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     int year = 0, month = 0, day = 0;
     DecodeDate(m_engine.Now(), year, month, day);
     FillYearBox(year);
+    Look::ApplyDropDownLists(this);
     for (QWidget* box : {static_cast<QWidget*>(ui->cmbxUsuarios), static_cast<QWidget*>(ui->cmbx_Mes),
                          static_cast<QWidget*>(ui->cmbx_Ano)})
         Look::HighlightFocus(box);
@@ -171,6 +187,7 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     // The engine switches the editing controls off while a connection is up.
     m_engine.RegisterEditingControls(this, Guarded([this](bool enabled) { SetEditingControlsEnabled(enabled); }));
     SetEditingControlsEnabled(m_engine.EditingControlsEnabled());
+    EnableMenuItems();
 
     // The arrow keys of the focus holder and the wheel anywhere in the
     // window move through the list.
@@ -241,10 +258,10 @@ void TfrmPrincipal::RunOpening(bool showing)
     ui->lblLeftStatus->setText(QStringLiteral("  Acessos em ordem descendente, pelo campo \"Início\""));
     UpdateTotals();
 
-    const bool allowed = m_editingEnabled && !m_engine.Connected();
-    for (QToolButton* button : {ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora,
-                                ui->btnSeguranca})
-        button->setEnabled(allowed);
+    // The users button keeps what the connection switch gave it.
+    EnableToolButtons({ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora,
+                       ui->btnSeguranca},
+                      m_editingEnabled && !m_engine.Connected());
 
     if (acessos->Active())
         acessos->First();
@@ -586,6 +603,55 @@ void TfrmPrincipal::About()
 }
 
 // ---------------------------------------------------------------------------
+// Which commands work
+// ---------------------------------------------------------------------------
+
+void TfrmPrincipal::SetSettingsWindows(TSettingsWindows windows)
+{
+    m_settingsWindows = std::move(windows);
+    EnableToolButtons(ToolButtons(), m_editingEnabled);
+    EnableMenuItems();
+}
+
+bool TfrmPrincipal::CommandAvailable(const QObject* control) const
+{
+    const auto either = [control](const QObject* button, const QObject* action) {
+        return control == button || control == action;
+    };
+    if (either(ui->btnTelefone, ui->actTelefone))
+        return bool(m_settingsWindows.Telefone);
+    if (either(ui->btnOpcoes, ui->actOpcoes))
+        return bool(m_settingsWindows.Opcoes);
+    if (either(ui->btnDataHora, ui->actDataHora))
+        return bool(m_settingsWindows.DataHora);
+    if (either(ui->btnSeguranca, ui->actSeguranca))
+        return bool(m_settingsWindows.Seguranca);
+    if (either(ui->btnUsuarios, ui->actUsuarios))
+        return bool(m_settingsWindows.Usuarios);
+    return true;
+}
+
+QList<QToolButton*> TfrmPrincipal::ToolButtons() const
+{
+    return {ui->btnImprimir, ui->btnExcluir,   ui->btnTelefone, ui->btnOpcoes,
+            ui->btnDataHora, ui->btnSeguranca, ui->btnUsuarios};
+}
+
+void TfrmPrincipal::EnableToolButtons(const QList<QToolButton*>& buttons, bool allowedByConnection)
+{
+    for (QToolButton* button : buttons)
+        button->setEnabled(allowedByConnection && CommandAvailable(button));
+}
+
+void TfrmPrincipal::EnableMenuItems()
+{
+    for (const QMenu* menu : {ui->mnuPrincipal, ui->mnuFerramentas, ui->mnuAjuda})
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                action->setEnabled(CommandAvailable(action));
+}
+
+// ---------------------------------------------------------------------------
 // Editing controls, navigation, closing
 // ---------------------------------------------------------------------------
 
@@ -594,9 +660,7 @@ void TfrmPrincipal::SetEditingControlsEnabled(bool enabled)
     m_editingEnabled = enabled;
     ui->mnuPrincipal->menuAction()->setEnabled(enabled);
     ui->mnuFerramentas->menuAction()->setEnabled(enabled);
-    for (QToolButton* button : {ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora,
-                                ui->btnSeguranca, ui->btnUsuarios})
-        button->setEnabled(enabled);
+    EnableToolButtons(ToolButtons(), enabled);
     ui->ckbTodosMeses->setEnabled(enabled);
     ui->btnPeriodo->setEnabled(enabled);
     ui->DBGrid1->setEnabled(enabled);

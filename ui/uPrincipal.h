@@ -39,8 +39,8 @@ public:
     enum class TFilterMode { Month, AllMonths, CustomPeriod };
 
     // The settings windows the toolbar and the tools menu open, each shown
-    // modally by the function given; a command whose window is not set does
-    // nothing.
+    // modally by the function given. A command whose window is not given is
+    // unavailable: its button and menu item stay disabled, connection or not.
     struct TSettingsWindows {
         std::function<void(QWidget* parent)> Telefone; // the list is refreshed after it
         std::function<void(QWidget* parent)> Opcoes;
@@ -97,7 +97,11 @@ public:
     void WebPage();
     void About();
 
-    void SetSettingsWindows(TSettingsWindows windows) { m_settingsWindows = std::move(windows); }
+    // Replaces the settings windows (the program's own ones unless a caller
+    // gives others); the commands follow what is given.
+    void SetSettingsWindows(TSettingsWindows windows);
+    // True when the command of this button or menu item has something to do.
+    bool CommandAvailable(const QObject* control) const;
     void SetReportFunction(TReportFunction report) { m_report = std::move(report); }
 
     // ---- Controls ----
@@ -134,6 +138,12 @@ protected:
 private:
     void RunOpening(bool showing);
     void SetEditingControlsEnabled(bool enabled);
+    // A toolbar button works when the connection allows it and its command
+    // is available; a menu item whenever its command is available (the
+    // connection switches whole menus off).
+    void EnableToolButtons(const QList<QToolButton*>& buttons, bool allowedByConnection);
+    void EnableMenuItems();
+    QList<QToolButton*> ToolButtons() const;
     // The month and year boxes and the two check boxes as the mode has them.
     void ApplyModeControls();
     void EnterMonthMode();

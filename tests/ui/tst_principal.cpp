@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -167,6 +168,13 @@ public:
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
+    // Every settings command available, each window doing nothing.
+    void GiveEverySettingsWindow()
+    {
+        const auto none = [](QWidget*) {};
+        window->SetSettingsWindows({none, none, none, none, none});
+    }
+
     void Connect()
     {
         fake.Connectivity().SetFlags(platform::ConnectionModem);
@@ -186,6 +194,16 @@ void SendWheel(QWidget* target, int delta)
     QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
+}
+
+// The painted background of a combo box's field, right of its text.
+QColor FieldBackground(QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    return box->grab().toImage().pixelColor(field.right() - 3, field.center().y());
 }
 
 } // namespace
@@ -350,6 +368,92 @@ private Q_SLOTS:
             QCOMPARE(f.Child<QLabel>(label)->palette().color(QPalette::WindowText), detail);
         QCOMPARE(f.Box("cmbx_Mes")->palette().color(QPalette::Text), detail);
         QCOMPARE(f.Child<TDottedFrame>("shpUsuario")->OutlineColor(), detail);
+    }
+
+    void filterBoxesShowTheFocusHighlight_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addRow("user") << "cmbxUsuarios";
+        QTest::addRow("month") << "cmbx_Mes";
+        QTest::addRow("year") << "cmbx_Ano";
+    }
+
+    void filterBoxesShowTheFocusHighlight()
+    {
+        QFETCH(QString, box);
+        MainFixture f;
+        TfrmPrincipal& w = f.Open();
+        f.Activate();
+        QComboBox* filter = f.Box(qPrintable(box));
+        QTRY_VERIFY(w.Grid()->hasFocus());
+        const QColor window = QApplication::palette(filter).color(QPalette::Base);
+        QCOMPARE(FieldBackground(filter), window);
+        filter->setFocus();
+        QTRY_VERIFY(filter->hasFocus());
+        QCOMPARE(FieldBackground(filter), QColor(167, 196, 210));
+        w.Grid()->setFocus();
+        QTRY_VERIFY(w.Grid()->hasFocus());
+        QCOMPARE(FieldBackground(filter), window);
+    }
+
+    void disabledControlsLookDisabled()
+    {
+        MainFixture f;
+        f.EditConfig([](TDM& dm) { dm.cdsConfigDetailColor->SetAsInteger(0x0020C8); }); // RGB 200, 32, 0
+        // Two rows: the current one may be highlighted, the other one is not.
+        f.Add(QStringLiteral("ana"), At(2005, 3, 1, 9), At(2005, 3, 1, 10));
+        f.Add(QStringLiteral("bia"), At(2005, 3, 2, 9), At(2005, 3, 2, 10));
+        TfrmPrincipal& w = f.Open();
+        const QColor detail(200, 32, 0);
+        const auto inDetail = [&detail](QWidget* control) {
+            const QImage shot = control->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    count += shot.pixelColor(x, y) == detail;
+            return count;
+        };
+        QWidget* const month = f.Box("cmbx_Mes");
+        QWidget* const periodo = f.Check("ckbPeriodoSelecionado");
+        QWidget* const todos = f.Check("ckbTodosMeses");
+        QVERIFY(inDetail(month) > 0);
+        QCOMPARE(inDetail(periodo), 0); // disabled from the start
+        QVERIFY(inDetail(todos) > 0);
+        QVERIFY(inDetail(w.Grid()->viewport()) > 0);
+
+        f.ClickCheck("ckbTodosMeses");
+        QVERIFY(!month->isEnabled());
+        QCOMPARE(inDetail(month), 0);
+
+        f.Connect();
+        for (QWidget* control : {static_cast<QWidget*>(todos), static_cast<QWidget*>(w.Grid()->viewport()),
+                                 static_cast<QWidget*>(w.Grid()->Header()->viewport())})
+            QVERIFY2(inDetail(control) == 0, qPrintable(control->objectName()));
+        f.Disconnect();
+        QVERIFY(inDetail(todos) > 0);
+        QVERIFY(inDetail(w.Grid()->viewport()) > 0);
+    }
+
+    void userListShowsTwelveLines()
+    {
+        MainFixture f;
+        QStringList users;
+        for (int i = 1; i <= 20; ++i)
+            users << QStringLiteral("usuario%1").arg(i);
+        f.AddUsers(users);
+        f.Open();
+        QComboBox* box = f.Box("cmbxUsuarios");
+        QCOMPARE(box->count(), 21);
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        int shown = 0;
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect line = list->visualRect(box->model()->index(row, 0));
+            shown += line.top() >= 0 && line.bottom() < list->viewport()->height();
+        }
+        box->hidePopup();
+        QCOMPARE(shown, 12);
     }
 
     // ---- Opening ----
@@ -1026,6 +1130,7 @@ private Q_SLOTS:
         MainFixture f;
         f.Add(QStringLiteral("ana"), At(2005, 3, 1, 9), At(2005, 3, 1, 10));
         TfrmPrincipal& w = f.Open();
+        f.GiveEverySettingsWindow();
         if (before == QLatin1String("todos"))
             f.ClickCheck("ckbTodosMeses");
         else if (before == QLatin1String("ok"))
@@ -1200,18 +1305,138 @@ private Q_SLOTS:
         QCOMPARE(f.ListedCount(), 1);
     }
 
-    void commandsWithoutTheirWindowsDoNothing()
+    void commandsWithoutTheirWindowsAreDisabled()
     {
         MainFixture f;
         TfrmPrincipal& w = f.Open();
+        const QList<QAction*> items{w.PhoneAction(), w.OptionsAction(), w.DateTimeAction(), w.SecurityAction(),
+                                    w.UsersAction()};
+        const QList<QToolButton*> buttons{w.PhoneButton(), w.OptionsButton(), w.DateTimeButton(), w.SecurityButton(),
+                                          w.UsersButton()};
+        // Before, during and after a connection: the connection's switch
+        // never turns on a command that has no window yet.
+        const auto enabledOnes = [&] {
+            QStringList on;
+            for (QAction* item : items)
+                if (item->isEnabled())
+                    on << item->objectName();
+            for (QToolButton* button : buttons)
+                if (button->isEnabled())
+                    on << button->objectName();
+            return on;
+        };
+        QCOMPARE(enabledOnes(), QStringList());
+        f.Connect();
+        QCOMPARE(enabledOnes(), QStringList());
+        f.Disconnect();
+        QCOMPARE(enabledOnes(), QStringList());
+        w.Refresh();
+        QCOMPARE(enabledOnes(), QStringList());
+        QVERIFY(w.PrintButton()->isEnabled());
+
+        // Disabled, they do nothing even when asked.
         f.SetPassword(QStringLiteral("segredo"));
         f.dialogs.Clear();
-        for (QAction* action : {w.PhoneAction(), w.OptionsAction(), w.DateTimeAction(), w.SecurityAction(),
-                                w.UsersAction()})
+        for (QAction* action : items)
             action->trigger();
         QVERIFY(f.dialogs.Log().isEmpty());
         QCOMPARE(f.Text("lblRightStatus"), QStringLiteral("  De 21/02/2005 até 20/03/2005"));
+
+        // Given its window, a command comes on, and goes with the connection.
+        w.SetSettingsWindows({{}, [](QWidget*) {}, {}, {}, {}});
+        QVERIFY(w.OptionsAction()->isEnabled());
+        QVERIFY(w.OptionsButton()->isEnabled());
+        QVERIFY(!w.PhoneButton()->isEnabled());
+        f.Connect();
+        QVERIFY(!w.OptionsButton()->isEnabled());
+        f.Disconnect();
+        QVERIFY(w.OptionsButton()->isEnabled());
     }
+
+    // What each command the user can reach does, seen from outside.
+    static QList<QPair<QString, QString>> EnabledCommands()
+    {
+        const QString deleteQuestion = QStringLiteral("question:Deseja realmente excluir o acesso selecionado?");
+        return {
+            {QStringLiteral("btnImprimir"), QStringLiteral("report")},
+            {QStringLiteral("actImprimir"), QStringLiteral("report")},
+            {QStringLiteral("btnExcluir"), deleteQuestion},
+            {QStringLiteral("actExcluir"), deleteQuestion},
+            {QStringLiteral("actDesativar"), QStringLiteral("question:Deseja realmente desativar o Pulsim ?")},
+            {QStringLiteral("actConteudo"), QStringLiteral("url:help")},
+            {QStringLiteral("actWebsite"), QStringLiteral("url:http://www.pulsim.com.br")},
+            {QStringLiteral("actSobre"), QStringLiteral("window:TfrmSobre")},
+        };
+    }
+
+    void everyEnabledCommandDoesSomething_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("effect");
+        for (const auto& [control, effect] : EnabledCommands())
+            QTest::addRow("%s", qPrintable(control)) << control << effect;
+    }
+
+    void everyEnabledCommandDoesSomething()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, effect);
+        MainFixture f;
+        f.Add(QStringLiteral("ana"), At(2005, 3, 1, 9), At(2005, 3, 1, 10));
+        UrlRecorder urls;
+        TfrmPrincipal& w = f.Open();
+        f.dialogs.Clear();
+        f.dialogs.AnswerYesNo({false});
+        QString modal;
+        QTimer::singleShot(0, &w, [&modal] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                modal = QString::fromLatin1(box->metaObject()->className());
+                box->close();
+            }
+        });
+
+        auto* button = w.findChild<QToolButton*>(control);
+        auto* action = w.findChild<QAction*>(control);
+        QVERIFY(button || action);
+        QVERIFY((button ? static_cast<QObject*>(button) : action)->property("enabled").toBool());
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            action->trigger();
+
+        QStringList seen;
+        if (!f.reports.isEmpty())
+            seen << QStringLiteral("report");
+        for (const QString& question : f.dialogs.Questions())
+            seen << QStringLiteral("question:") + question;
+        for (const QUrl& url : urls.opened)
+            seen << QStringLiteral("url:") +
+                        (url == QUrl::fromLocalFile(f.engine->HelpFile()) ? QStringLiteral("help") : url.toString());
+        if (!modal.isEmpty())
+            seen << QStringLiteral("window:") + modal;
+        QCOMPARE(seen, QStringList{effect});
+    }
+
+    void everyEnabledCommandIsInTheTable()
+    {
+        MainFixture f;
+        TfrmPrincipal& w = f.Open();
+        QStringList enabled;
+        for (QToolButton* button : w.findChildren<QToolButton*>())
+            if (button->isEnabled() && button->parentWidget() == w.centralWidget())
+                enabled << button->objectName();
+        for (const QMenu* menu : {w.MainMenu(), w.ToolsMenu(), w.HelpMenu()})
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator() && action->isEnabled())
+                    enabled << action->objectName();
+        QStringList tabled;
+        for (const auto& command : EnabledCommands())
+            tabled << command.first;
+        enabled.sort();
+        tabled.sort();
+        QCOMPARE(enabled, tabled);
+    }
+
 
     void yearBoxReachesNextYear()
     {
