@@ -6,10 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 using platform::ConnectionLan;
 using platform::ConnectionModem;
 using platform::ConnectionModemBusy;
 using platform::ConnectionProxy;
+
+// Events raised without their sender since the last test ended.
+int g_eventsWithoutSender = 0;
 
 // A detector on fake connectivity that writes down its events in order.
 class DetectorFixture {
@@ -25,10 +30,15 @@ public:
         detector.OnDisconnect = [this](QObject* sender) { Record(sender, "disconnect"); };
     }
 
+    // An event without its sender is written down as such, so the test's
+    // next look at the events fails there; it is also counted for the check
+    // after each test, which catches one the test cleared unseen.
     void Record(QObject* sender, const char* name)
     {
-        QCOMPARE_NE(sender, nullptr);
-        events << QString::fromLatin1(name) + (detector.Connected() ? QStringLiteral("+") : QStringLiteral("-"));
+        if (!sender)
+            ++g_eventsWithoutSender;
+        events << QString::fromLatin1(name) + (detector.Connected() ? QStringLiteral("+") : QStringLiteral("-")) +
+                      (sender ? QString() : QStringLiteral(" without a sender"));
     }
 };
 
@@ -36,6 +46,8 @@ class TestNetDetect final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { QCOMPARE(std::exchange(g_eventsWithoutSender, 0), 0); }
+
     void newDetectorDefaults()
     {
         platform::FakeConnectivity connectivity;

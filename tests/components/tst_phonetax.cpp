@@ -150,8 +150,10 @@ TDateTime Time(int hour, int min, int sec = 0, int msec = 0)
     return EncodeTime(hour, min, sec, msec);
 }
 
-// Sets both bounds in the order the guarded writes accept.
-void SetCall(TPhoneTax& tax, TDateTime start, TDateTime end)
+// Sets both bounds in the order the guarded writes accept; false (with a
+// warning) when the component did not take them, so the caller's QVERIFY
+// ends the test there.
+[[nodiscard]] bool SetCall(TPhoneTax& tax, TDateTime start, TDateTime end)
 {
     if (start > tax.FimConexao()) {
         tax.SetFimConexao(end);
@@ -160,8 +162,11 @@ void SetCall(TPhoneTax& tax, TDateTime start, TDateTime end)
         tax.SetInicioConexao(start);
         tax.SetFimConexao(end);
     }
-    QCOMPARE(tax.InicioConexao(), start);
-    QCOMPARE(tax.FimConexao(), end);
+    if (tax.InicioConexao() == start && tax.FimConexao() == end)
+        return true;
+    qWarning("the call is %.17g to %.17g instead of %.17g to %.17g", tax.InicioConexao(), tax.FimConexao(), start,
+             end);
+    return false;
 }
 
 } // namespace
@@ -412,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(ref.multiPulse > 30000 && ref.reduced > 15000);
 
         TPhoneTax tax(m_clock);
-        SetCall(tax, start, end);
+        QVERIFY(SetCall(tax, start, end));
         tax.Calculate();
         QCOMPARE(TPhoneTax::CountMinutes(start, end), minutes + 1);
         QCOMPARE(tax.Custo(), ref.custo);
@@ -442,7 +447,7 @@ private Q_SLOTS:
         QFETCH(qint64, economia);
 
         TPhoneTax tax(m_clock);
-        SetCall(tax, start, end);
+        QVERIFY(SetCall(tax, start, end));
         tax.SetValorPulso(Money(1100));
         tax.SetMinPorPulso(0);
         tax.Calculate();
@@ -586,19 +591,19 @@ private Q_SLOTS:
     {
         TPhoneTax tax(m_clock);
         const Currency custoBefore = tax.Custo();
+        // What each handler saw goes into the log, checked at the end.
         QStringList log;
         tax.OnNeedData = [&](QObject* sender) {
-            QCOMPARE(sender, static_cast<QObject*>(&tax));
-            log << QStringLiteral("need");
-            QCOMPARE(tax.Custo(), custoBefore);
+            log << QStringLiteral("need") + (sender == &tax ? QString() : QStringLiteral(" from another sender")) +
+                       (tax.Custo() == custoBefore ? QString() : QStringLiteral(" after the cost changed"));
             tax.SetInicioConexao(PrevSunday + Time(13, 50)); // start first: the new end is earlier than the old start
             tax.SetFimConexao(PrevSunday + Time(14, 1, 30));
             tax.SetValorPulso(Money(1100));
             tax.SetMinPorPulso(4);
         };
         tax.AfterCalculate = [&](QObject* sender) {
-            QCOMPARE(sender, static_cast<QObject*>(&tax));
-            log << QStringLiteral("after %1 %2").arg(tax.Custo().Raw()).arg(tax.Economia().Raw());
+            log << QStringLiteral("after %1 %2").arg(tax.Custo().Raw()).arg(tax.Economia().Raw()) +
+                       (sender == &tax ? QString() : QStringLiteral(" from another sender"));
         };
         tax.Calculate();
         QCOMPARE(log, (QStringList{QStringLiteral("need"), QStringLiteral("after 1100 2200")}));

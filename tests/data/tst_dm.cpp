@@ -21,12 +21,13 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+// False when the file could not be written whole: the caller's QVERIFY
+// ends the test there.
+[[nodiscard]] bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 QJsonObject ReadJson(const QString& path)
@@ -350,7 +351,7 @@ private Q_SLOTS:
         DialogRecorder dialogs;
         QTemporaryDir folder;
         const QString path = folder.path() + QStringLiteral("/Dados/") + file;
-        WriteFile(path, content);
+        QVERIFY(WriteFile(path, content));
         {
             TDM dm;
             dm.DataModuleCreate(folder.path());
@@ -376,7 +377,7 @@ private Q_SLOTS:
         const QString data = f.Path() + QStringLiteral("/Dados");
         const QString aside = f.Path() + QStringLiteral("/Dados.aside");
         QVERIFY(QDir().rename(data, aside));
-        WriteFile(data, "not a folder");
+        QVERIFY(WriteFile(data, "not a folder"));
 
         f.AddAccess("a", 38000.5, 38000.6);
         QCOMPARE(dialogs.Errors().size(), 1);

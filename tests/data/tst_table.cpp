@@ -479,9 +479,11 @@ void TstTable::calculatedFields()
     TField* texto = table.AddField(Calculated(QStringLiteral("Texto"), TFieldType::String, 4));
     TField* dobro = table.AddField(Calculated(QStringLiteral("Dobro"), TFieldType::Float));
     int calls = 0;
+    // Calls from another table or outside the CalcFields state: checked after
+    // each post, where a failure ends the test.
+    int strayCalls = 0;
     table.OnCalcFields = [&](TTable* sender) {
-        QCOMPARE(sender, &table);
-        QCOMPARE(sender->State(), TDataSetState::CalcFields);
+        strayCalls += sender != &table || sender->State() != TDataSetState::CalcFields;
         ++calls;
         dobro->SetAsFloat(valor->AsFloat() * 2);
         texto->SetAsString(QStringLiteral("v=%1").arg(valor->AsFloat())); // cut to 4 characters
@@ -491,6 +493,7 @@ void TstTable::calculatedFields()
     valor->SetAsFloat(21);
     QVERIFY(dobro->IsNull()); // computed when the record is posted
     table.Post();
+    QCOMPARE(strayCalls, 0);
     QCOMPARE(calls, 1);
     QCOMPARE(dobro->AsFloat(), 42.0);
     QCOMPARE(texto->AsString(), QStringLiteral("v=21"));
@@ -499,6 +502,7 @@ void TstTable::calculatedFields()
     table.Edit();
     valor->SetAsFloat(5);
     table.Post();
+    QCOMPARE(strayCalls, 0);
     QCOMPARE(calls, 2);
     QCOMPARE(dobro->AsFloat(), 10.0);
     QCOMPARE(table.ValueAt(0, 2), QVariant(10.0));
@@ -763,14 +767,16 @@ void TstTable::filter()
     TField* valor = table->FieldByName(QStringLiteral("Valor"));
     double threshold = 3;
     int calls = 0;
+    int strayCalls = 0; // asked outside the Filter state; checked at the end
     table->OnFilterRecord = [&](TTable* sender) {
         ++calls;
-        [&] { QCOMPARE(sender->State(), TDataSetState::Filter); }();
+        strayCalls += sender->State() != TDataSetState::Filter;
         return valor->AsFloat() >= threshold;
     };
     QCOMPARE(calls, 0); // not used while the filter is off
     table->SetFiltered(true);
     QVERIFY(table->Filtered());
+    QCOMPARE(strayCalls, 0);
     QCOMPARE(calls, 6);
     QCOMPARE(Codes(*table), (QList<int>{3, 4, 5, 6}));
     QCOMPARE(table->State(), TDataSetState::Browse);
@@ -791,6 +797,7 @@ void TstTable::filter()
     table->Edit();
     valor->SetAsFloat(7);
     table->Post();
+    QCOMPARE(strayCalls, 0);
     QCOMPARE(calls, 1);
     QCOMPARE(Codes(*table), (QList<int>{6}));
     threshold = 100;
@@ -801,6 +808,7 @@ void TstTable::filter()
     QCOMPARE(Current(*table), 6);
     QCOMPARE(table->RecNo(), 0);
     QCOMPARE(valor->AsFloat(), 8.0);
+    QCOMPARE(strayCalls, 0);
 }
 
 void TstTable::filterCursorRule()

@@ -90,11 +90,12 @@ QByteArray ReadAll(const QString& path)
     return file.readAll();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
+// False when the file could not be written whole: the caller's QVERIFY
+// ends the test there.
+[[nodiscard]] bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QStringList Entries(const QString& folder)
@@ -321,7 +322,7 @@ void TstTableFile::openAppliesTheTablesDefinitions()
     // A hand-edited file: rows before the fields, an extra field the table
     // does not have, a larger size for Nome, fields in another order, a
     // different index list. The table's own definitions win.
-    WriteAll(File(), R"({"rows":[
+    QVERIFY(WriteAll(File(), R"({"rows":[
 [1,"ana",["extra",{"a":1}],true,1,3.5,null],
 [2,"bia-bia-bia-bia",null,false,2,1.5,45000.5],
 [3,"cris",7,null,3,9.5,null],
@@ -334,7 +335,7 @@ void TstTableFile::openAppliesTheTablesDefinitions()
 {"name":"Ativo","type":"Boolean","size":0,"readOnly":false,"required":false},
 {"name":"Qtd","type":"Smallint","size":0,"readOnly":false,"required":false},
 {"name":"Valor","type":"Float","size":0,"readOnly":false,"required":false},
-{"name":"Quando","type":"DateTime","size":0,"readOnly":false,"required":false}]})");
+{"name":"Quando","type":"DateTime","size":0,"readOnly":false,"required":false}]})"));
 
     auto table = MakeTable(File());
     TField* valor = table->FieldByName(QStringLiteral("Valor"));
@@ -587,7 +588,7 @@ void TstTableFile::openErrors()
     QFETCH(QString, message);
 
     if (kind == 0)
-        WriteAll(File(), content);
+        QVERIFY(WriteAll(File(), content));
     else if (kind == 2)
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Teste.cds")));
     const QStringList before = Entries(m_dir->path());
@@ -624,13 +625,13 @@ void TstTableFile::truncatedFiles()
     // Every cut that loses more than the final line break.
     for (qsizetype length = 0; length < whole.size() - 1; ++length) {
         const QByteArray cut = whole.left(length);
-        WriteAll(File(), cut);
+        QVERIFY(WriteAll(File(), cut));
         auto table = MakeTable(File());
         const QString error = ErrorOf<EDatabaseError>([&] { table->Open(); });
         if (error != Missing || table->Active() || ReadAll(File()) != cut)
             QFAIL(qPrintable(QStringLiteral("cut at %1 of %2 bytes: %3").arg(length).arg(whole.size()).arg(error)));
     }
-    WriteAll(File(), whole.chopped(1));
+    QVERIFY(WriteAll(File(), whole.chopped(1)));
     auto table = MakeTable(File());
     table->Open();
     QCOMPARE(table->RecordCount(), 3);
@@ -657,7 +658,7 @@ void TstTableFile::autoIncrementOnOpen()
 
     QByteArray content = WithRows(rows);
     content.replace("\"autoIncrement\":3,", stored.isEmpty() ? QByteArray() : "\"autoIncrement\":" + stored + ",");
-    WriteAll(File(), content);
+    QVERIFY(WriteAll(File(), content));
     auto table = MakeTable(File());
     table->Open();
     Add(*table, QStringLiteral("novo"), 0);
@@ -734,7 +735,7 @@ void TstTableFile::closeWrites()
     // A valid file in a layout our writer never produces, so a rewrite shows.
     const QByteArray original = WithRows(R"([ [1, "ana", 1.5, true, 7, 45000.25] ,
                                               [2, "bia", 2.5, false, 8, null] ])");
-    WriteAll(File(), original);
+    QVERIFY(WriteAll(File(), original));
     auto table = MakeTable(File());
     if (scenario == 3) {
         QFile::remove(File());
@@ -836,7 +837,7 @@ void TstTableFile::failedSave()
     case SaveFailure::ReadOnlyFolder: QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)); break;
     case SaveFailure::FileSizeLimit: limit = std::make_unique<FileSizeLimit>(rlim_t(old.size() + 512)); break;
     case SaveFailure::FolderIsAFile:
-        WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder");
+        QVERIFY(WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
         fileName = m_dir->filePath(QStringLiteral("arquivo/Teste.cds"));
         table->SetFileName(fileName);
         break;
@@ -874,7 +875,7 @@ void TstTableFile::failedSave()
 
 void TstTableFile::failedCloseKeepsTableOpen()
 {
-    WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder");
+    QVERIFY(WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
     auto table = MakeTable(m_dir->filePath(QStringLiteral("arquivo/Teste.cds")));
     table->CreateDataSet();
     Add(*table, QStringLiteral("a"), 1);

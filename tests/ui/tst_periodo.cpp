@@ -48,14 +48,15 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("today");
         QTest::addColumn<QDate>("inicio");
         QTest::addColumn<QDate>("fim");
+        QTest::addColumn<QString>("inicioText"); // as the first date field shows it
         QTest::addRow("15/03/2005 in the morning") << QDateTime(QDate(2005, 3, 15), QTime(10, 0)) << QDate(2005, 2, 13)
-                                                   << QDate(2005, 3, 15);
+                                                   << QDate(2005, 3, 15) << "13/02/2005";
         QTest::addRow("just before midnight") << QDateTime(QDate(2005, 3, 15), QTime(23, 59, 59))
-                                              << QDate(2005, 2, 13) << QDate(2005, 3, 15);
+                                              << QDate(2005, 2, 13) << QDate(2005, 3, 15) << "13/02/2005";
         QTest::addRow("across a leap day") << QDateTime(QDate(2004, 3, 15), QTime(8, 0)) << QDate(2004, 2, 14)
-                                           << QDate(2004, 3, 15);
+                                           << QDate(2004, 3, 15) << "14/02/2004";
         QTest::addRow("across the year's end") << QDateTime(QDate(2005, 1, 10), QTime(8, 0)) << QDate(2004, 12, 11)
-                                               << QDate(2005, 1, 10);
+                                               << QDate(2005, 1, 10) << "11/12/2004";
     }
 
     void proposesTheLastThirtyDays()
@@ -68,7 +69,7 @@ private Q_SLOTS:
         dialog.show();
         QCOMPARE(dialog.InicioEdit()->date(), inicio);
         QCOMPARE(dialog.FimEdit()->date(), fim);
-        QCOMPARE(dialog.InicioEdit()->text(), inicio.toString(QStringLiteral("dd/MM/yyyy")));
+        QTEST(dialog.InicioEdit()->text(), "inicioText");
     }
 
     void filtrar_data()

@@ -156,22 +156,32 @@ QAbstractButton* ButtonOf(TfrmRelatorio* preview, const char* actionName)
     return qobject_cast<QAbstractButton*>(toolBar->widgetForAction(action));
 }
 
-void Click(TfrmRelatorio* preview, const char* actionName)
+// Clicks the toolbar button of an action; false (with a warning) when there
+// is no such button or it is disabled, so the caller's QVERIFY stops there.
+[[nodiscard]] bool Click(TfrmRelatorio* preview, const char* actionName)
 {
     QAbstractButton* button = ButtonOf(preview, actionName);
-    QVERIFY2(button, actionName);
-    QVERIFY2(button->isEnabled(), actionName);
+    if (!button || !button->isEnabled()) {
+        qWarning("%s: %s", actionName, button ? "disabled" : "no such button");
+        return false;
+    }
     QTest::mouseClick(button, Qt::LeftButton);
+    return true;
 }
 
 // Runs ShowAccessReport with `script` acting on the open preview. The
 // preview is closed afterwards whatever the script did (a failed check
-// inside it leaves it open), so the test never hangs in exec().
-void RunPreview(ReportFixture& f, const std::function<void(TfrmRelatorio*)>& script)
+// inside it leaves it open), so the test never hangs in exec(). A check that
+// fails inside the script only leaves the script: the answer is false then,
+// and the caller's QVERIFY ends the test.
+[[nodiscard]] bool RunPreview(ReportFixture& f, const std::function<void(TfrmRelatorio*)>& script)
 {
-    QTimer::singleShot(0, qApp, [script] {
+    bool found = false;
+    QTimer::singleShot(0, qApp, [script, &found] {
         auto* preview = qobject_cast<TfrmRelatorio*>(QApplication::activeModalWidget());
-        QVERIFY2(preview, "the preview is the modal window");
+        found = preview != nullptr;
+        if (!preview)
+            return;
         QPointer<TfrmRelatorio> watched(preview);
         script(preview);
         if (watched && watched->isVisible())
@@ -187,6 +197,9 @@ void RunPreview(ReportFixture& f, const std::function<void(TfrmRelatorio*)>& scr
     });
     rescue.start(20000);
     ShowAccessReport(nullptr, f.dm, MonthTotals(), Now);
+    if (!found)
+        qWarning("the preview was not the modal window");
+    return found && !QTest::currentTestFailed();
 }
 
 } // namespace
@@ -221,7 +234,8 @@ private Q_SLOTS:
     void preparedPagesNeverReadTheTableAgain();
 
     // Saving and printing
-    void savesAnA4Pdf();
+    void savesAPdf();
+    void savedPdfIsOneA4Page();
     void saveFailureIsReported_data();
     void saveFailureIsReported();
     void printsTheChosenPages_data();
@@ -624,7 +638,7 @@ void TstReport::preparedPagesNeverReadTheTableAgain()
 // Saving and printing
 // ===========================================================================
 
-void TstReport::savesAnA4Pdf()
+void TstReport::savesAPdf()
 {
     ReportFixture f;
     f.AddFour();
@@ -643,9 +657,19 @@ void TstReport::savesAnA4Pdf()
     QVERIFY(pdf.read(5) == "%PDF-");
     QCOMPARE(preview.StatusText(), QStringLiteral("Relatório salvo em \"%1\".").arg(path));
     QVERIFY(f.dialogs.Log().isEmpty());
+}
 
+void TstReport::savedPdfIsOneA4Page()
+{
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        return;
+        QSKIP("pdfinfo (poppler-utils) is not installed: the saved file's pages cannot be read back");
+    ReportFixture f;
+    f.AddFour();
+    TfrmRelatorio preview(f.Prepare());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relatório.pdf"));
+    QVERIFY(preview.SaveToFile(path));
+
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
     QVERIFY(info.waitForFinished(30000));
@@ -790,7 +814,7 @@ void TstReport::previewPagesThroughTheReport()
     bool backDisabledOnFirst = false;
     bool forwardDisabledOnLast = false;
 
-    RunPreview(f, [&](TfrmRelatorio* preview) {
+    QVERIFY(RunPreview(f, [&](TfrmRelatorio* preview) {
         ran = true;
         title = preview->windowTitle();
         suspendedWhileOpen = f.dm.cdsAcessos->ControlsDisabled();
@@ -802,15 +826,15 @@ void TstReport::previewPagesThroughTheReport()
         visited << preview->CurrentPage();
         backDisabledOnFirst = !ButtonOf(preview, "actPaginaAnterior")->isEnabled() &&
                               !ButtonOf(preview, "actPrimeiraPagina")->isEnabled();
-        Click(preview, "actProximaPagina");
+        QVERIFY(Click(preview, "actProximaPagina"));
         visited << preview->CurrentPage() << pageBox->value();
-        Click(preview, "actUltimaPagina");
+        QVERIFY(Click(preview, "actUltimaPagina"));
         visited << preview->CurrentPage() << pageBox->value();
         forwardDisabledOnLast = !ButtonOf(preview, "actProximaPagina")->isEnabled() &&
                                 !ButtonOf(preview, "actUltimaPagina")->isEnabled();
-        Click(preview, "actPaginaAnterior");
+        QVERIFY(Click(preview, "actPaginaAnterior"));
         visited << preview->CurrentPage();
-        Click(preview, "actPrimeiraPagina");
+        QVERIFY(Click(preview, "actPrimeiraPagina"));
         visited << preview->CurrentPage();
         // Typing a page number goes there.
         pageBox->setValue(3);
@@ -820,8 +844,8 @@ void TstReport::previewPagesThroughTheReport()
         QVERIFY(QTest::qWaitForWindowActive(preview));
         QTest::keyClick(preview, Qt::Key_PageUp);
         visited << preview->CurrentPage();
-        Click(preview, "actFechar");
-    });
+        QVERIFY(Click(preview, "actFechar"));
+    }));
 
     QVERIFY(ran);
     QCOMPARE(title, QStringLiteral("Relatório de Acessos à Internet"));
@@ -852,16 +876,16 @@ void TstReport::closingThePreviewResumesTheDisplay()
     bool suspendedWhileOpen = false;
     bool closed = false;
 
-    RunPreview(f, [&](TfrmRelatorio* preview) {
+    QVERIFY(RunPreview(f, [&](TfrmRelatorio* preview) {
         suspendedWhileOpen = f.dm.cdsAcessos->ControlsDisabled();
         if (how == QLatin1String("button"))
-            Click(preview, "actFechar");
+            QVERIFY(Click(preview, "actFechar"));
         else if (how == QLatin1String("escape"))
             QTest::keyClick(preview, Qt::Key_Escape);
         else
             preview->close();
         closed = !preview->isVisible();
-    });
+    }));
 
     QVERIFY(suspendedWhileOpen);
     QVERIFY(closed);
@@ -888,15 +912,19 @@ void TstReport::previewZooms()
     QVERIFY(page->width() <= room.width());
     QVERIFY(page->width() > room.width() * 0.8);
 
-    Click(&preview, "actAmpliar");
+    // From the fit (between 75 % and 100 % here), the zoom steps: 100 %,
+    // then 75 % and 67 %.
+    QVERIFY(Click(&preview, "actAmpliar"));
     const double larger = preview.Zoom();
+    QCOMPARE(larger, 1.0);
     QVERIFY(page->width() > room.width());
-    Click(&preview, "actReduzir");
-    Click(&preview, "actReduzir");
+    QVERIFY(Click(&preview, "actReduzir"));
+    QVERIFY(Click(&preview, "actReduzir"));
     QVERIFY(preview.Zoom() < larger);
-    QCOMPARE(zoomLabel->text(), QStringLiteral("%1%").arg(qRound(preview.Zoom() * 100)));
+    QCOMPARE(preview.Zoom(), 0.67);
+    QCOMPARE(zoomLabel->text(), QStringLiteral("67%"));
 
-    Click(&preview, "actPaginaInteira");
+    QVERIFY(Click(&preview, "actPaginaInteira"));
     QVERIFY(page->width() <= room.width() && page->height() <= room.height());
     QVERIFY(page->height() > room.height() * 0.8);
 
