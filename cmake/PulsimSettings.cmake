@@ -1,12 +1,22 @@
 # One interface target carries the compiler settings every Pulsim target shares.
 add_library(pulsim_common_cfg INTERFACE)
 target_compile_options(pulsim_common_cfg INTERFACE -Wall -Wextra)
+if(PULSIM_WERROR)
+    target_compile_options(pulsim_common_cfg INTERFACE -Werror)
+endif()
 target_compile_definitions(pulsim_common_cfg INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS)
 target_include_directories(pulsim_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
+
+# AddressSanitizer and ThreadSanitizer cannot share one program: each is a
+# build directory of its own.
+if(PULSIM_SANITIZE AND PULSIM_TSAN)
+    message(FATAL_ERROR "PULSIM_SANITIZE and PULSIM_TSAN cannot be on together: AddressSanitizer and "
+                        "ThreadSanitizer exclude each other. Configure one build directory for each.")
+endif()
 
 if(PULSIM_SANITIZE)
     target_compile_options(pulsim_common_cfg INTERFACE
@@ -43,3 +53,19 @@ function(pulsim_add_test name)
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;QT_LOGGING_RULES=qt.qpa.*=false;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-home/${name}/config;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-home/${name}/share")
 endfunction()
+
+# `format` rewrites the project's sources in the style of .clang-format.
+# clang-format is needed only for this target, never to build.
+find_program(PULSIM_CLANG_FORMAT NAMES clang-format clang-format-14)
+if(PULSIM_CLANG_FORMAT)
+    add_custom_target(format
+        COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${PULSIM_CLANG_FORMAT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                -P ${PROJECT_SOURCE_DIR}/cmake/Format.cmake
+        COMMENT "Formatting the sources with ${PULSIM_CLANG_FORMAT}"
+        VERBATIM)
+else()
+    add_custom_target(format
+        COMMAND ${CMAKE_COMMAND} -E echo "format: clang-format is not installed (apt-get install clang-format)"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+endif()
