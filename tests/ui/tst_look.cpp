@@ -5,6 +5,7 @@
 
 #include "data/Table.h"
 #include "data/TableModel.h"
+#include "tests/support/ScreenChecks.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
 
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -24,17 +24,6 @@
 namespace {
 
 const QColor Detail(200, 30, 0);
-
-// The points of `image` painted exactly in `color`.
-QList<QPoint> PixelsOf(const QImage& image, const QColor& color)
-{
-    QList<QPoint> points;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == color)
-                points << QPoint(x, y);
-    return points;
-}
 
 // A one-row table shown by a list, for the list's case.
 struct ListFixture {
@@ -236,14 +225,8 @@ private Q_SLOTS:
         QCOMPARE(box->maxVisibleItems(), Look::DropDownLines);
 
         box->showPopup();
-        QAbstractItemView* view = box->view();
-        QTRY_VERIFY(view->isVisible());
-        // The rows the open list shows whole, top to bottom.
-        int shown = 0;
-        for (int row = 0; row < items; ++row) {
-            const QRect line = view->visualRect(box->model()->index(row, 0));
-            shown += line.top() >= 0 && line.bottom() < view->viewport()->height();
-        }
+        QTRY_VERIFY(box->view()->isVisible());
+        const int shown = LinesShown(*box);
         box->hidePopup();
         QCOMPARE(shown, lines);
     }

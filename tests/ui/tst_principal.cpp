@@ -9,6 +9,7 @@
 #include "tests/support/EngineParts.h"
 #include "tests/support/GridPixels.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/ScreenChecks.h"
 #include "tests/support/UrlRecorder.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
@@ -406,12 +407,7 @@ private Q_SLOTS:
         TfrmPrincipal& w = f.Open();
         const QColor detail(200, 32, 0);
         const auto inDetail = [&detail](QWidget* control) {
-            const QImage shot = control->grab().toImage();
-            int count = 0;
-            for (int y = 0; y < shot.height(); ++y)
-                for (int x = 0; x < shot.width(); ++x)
-                    count += shot.pixelColor(x, y) == detail;
-            return count;
+            return PixelsOf(control->grab().toImage(), detail).size();
         };
         QWidget* const month = f.Box("cmbx_Mes");
         QWidget* const periodo = f.Check("ckbPeriodoSelecionado");
@@ -445,13 +441,8 @@ private Q_SLOTS:
         QComboBox* box = f.Box("cmbxUsuarios");
         QCOMPARE(box->count(), 21);
         box->showPopup();
-        QAbstractItemView* list = box->view();
-        QTRY_VERIFY(list->isVisible());
-        int shown = 0;
-        for (int row = 0; row < box->count(); ++row) {
-            const QRect line = list->visualRect(box->model()->index(row, 0));
-            shown += line.top() >= 0 && line.bottom() < list->viewport()->height();
-        }
+        QTRY_VERIFY(box->view()->isVisible());
+        const int shown = LinesShown(*box);
         box->hidePopup();
         QCOMPARE(shown, 12);
     }
