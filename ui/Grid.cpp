@@ -409,7 +409,9 @@ void TDBGrid::SetFocusHolder(QWidget* holder)
 
 bool TDBGrid::HasListFocus() const
 {
-    return hasFocus() || (m_focusHolder && m_focusHolder->hasFocus());
+    // A disabled list shows no highlight, even while its focus holder (which
+    // stays enabled) has the keyboard.
+    return isEnabled() && (hasFocus() || (m_focusHolder && m_focusHolder->hasFocus()));
 }
 
 void TDBGrid::SetColumnWidths(const QVector<int>& widths)

@@ -179,7 +179,7 @@ public:
     // the arrow keys for the list); while it has the focus the list counts as
     // focused.
     void SetFocusHolder(QWidget* holder);
-    // The list, or its focus holder, has the keyboard focus.
+    // The list is enabled and it, or its focus holder, has the keyboard focus.
     bool HasListFocus() const;
 
     // Width of each column, in order.

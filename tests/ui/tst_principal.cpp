@@ -421,10 +421,18 @@ private Q_SLOTS:
         QVERIFY(!month->isEnabled());
         QCOMPARE(inDetail(month), 0);
 
+        f.Activate();
+        w.Grid()->setFocus();
+        QTRY_VERIFY(w.Grid()->hasFocus());
+        const QColor selected(70, 80, 210);
+        QVERIFY(!PixelsOf(w.Grid()->viewport()->grab().toImage(), selected).isEmpty());
         f.Connect();
         for (QWidget* control : {static_cast<QWidget*>(todos), static_cast<QWidget*>(w.Grid()->viewport()),
                                  static_cast<QWidget*>(w.Grid()->Header()->viewport())})
             QVERIFY2(inDetail(control) == 0, qPrintable(control->objectName()));
+        // The keyboard went on to the list's focus holder; the disabled list
+        // still shows no highlight.
+        QVERIFY(PixelsOf(w.Grid()->viewport()->grab().toImage(), selected).isEmpty());
         f.Disconnect();
         QVERIFY(inDetail(todos) > 0);
         QVERIFY(inDetail(w.Grid()->viewport()) > 0);
