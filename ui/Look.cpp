@@ -156,6 +156,16 @@ void ApplyDropDownLook(QComboBox* box)
         box->setStyle(DropDownStyle());
 }
 
+// True when `owner` is `widget` or one of its parents, across windows (a
+// box's drop-down list is a window of its own, child of the box).
+bool OwnedBy(const QObject* widget, const QObject* owner)
+{
+    for (; widget; widget = widget->parent())
+        if (widget == owner)
+            return true;
+    return false;
+}
+
 // Swaps the edit colour of the box it watches as the focus comes and goes.
 class FocusHighlighter final : public QObject {
 public:
@@ -167,9 +177,12 @@ protected:
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
             return false;
-        // The box's own drop-down list taking the focus for a moment leaves
-        // the box highlighted, as it is while the user picks an item.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+        // A pop-up taking the keyboard for a while — the box's own drop-down
+        // list, an edit's context menu — leaves the box highlighted, as it is
+        // while the user picks an item there.
+        if (event->type() == QEvent::FocusOut &&
+            (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+             OwnedBy(QApplication::focusWidget(), w)))
             return false;
         QPalette pal = w->palette();
         if (event->type() == QEvent::FocusIn) {

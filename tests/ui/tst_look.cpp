@@ -192,6 +192,17 @@ private Q_SLOTS:
         QTRY_VERIFY(control->hasFocus());
         QCOMPARE(background(), QColor(167, 196, 210));
 
+        // Its list open and closed again, a box keeps the highlight.
+        if (auto* box = qobject_cast<QComboBox*>(control)) {
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(background(), QColor(167, 196, 210));
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+            QTRY_VERIFY(control->hasFocus());
+            QCOMPARE(background(), QColor(167, 196, 210));
+        }
+
         w.other->setFocus();
         QTRY_VERIFY(w.other->hasFocus());
         QCOMPARE(background(), window);
