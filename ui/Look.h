@@ -41,8 +41,8 @@ constexpr int DropDownLines = 12;
 // Every combo box under `root` (and `root` itself) gets the program's
 // drop-down look: its list shows at most DropDownLines lines, and a
 // drop-down list is drawn as a field in the edit colour, like an edit box,
-// so the focus highlight shows on it too. Every window applies it once,
-// when it is created.
+// so the focus highlight shows on it too. Every window with combo boxes
+// applies it once, when it is created.
 void ApplyDropDownLists(QWidget* root);
 
 // Centres a window on the screen it is on (its frame, where it has one).
