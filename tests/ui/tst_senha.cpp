@@ -308,7 +308,10 @@ private Q_SLOTS:
 
         QCOMPARE(d.form->palette().color(QPalette::Window), QColor(244, 238, 238));
         QCOMPARE(d.label->palette().color(QPalette::WindowText), detail);
-        QCOMPARE(d.ok->palette().color(QPalette::ButtonText), detail);
+        // "&OK" starts disabled: greyed now, in the detail colour once enabled.
+        QVERIFY(!d.ok->isEnabled());
+        QVERIFY(d.ok->palette().color(QPalette::ButtonText) != detail);
+        QCOMPARE(d.ok->palette().color(QPalette::Active, QPalette::ButtonText), detail);
         QCOMPARE(d.cancel->palette().color(QPalette::ButtonText), detail);
         QCOMPARE(d.edit->palette().color(QPalette::Text), detail);
         QCOMPARE(d.frame->OutlineColor(), detail);
