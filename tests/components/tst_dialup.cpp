@@ -6,9 +6,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 Q_DECLARE_METATYPE(TRasLanguage)
 
 namespace {
+
+// Events raised with another component as their sender since the last test
+// ended.
+int g_eventsFromAnotherSender = 0;
 
 // One OnActiveConnection as the handler saw it.
 struct Event {
@@ -33,7 +39,12 @@ public:
         dialUp.OnActiveConnection = [this](QObject* sender, quint32 handle, TRasConnStatus& status,
                                            const QString& text, const QString& entry, const QString& type,
                                            const QString& device) {
-            QCOMPARE(sender, &dialUp);
+            // An event from anyone else is left out, so the test's next look
+            // at the events fails there; the check after the test says why.
+            if (sender != &dialUp) {
+                ++g_eventsFromAnotherSender;
+                return;
+            }
             const bool previous = !events.isEmpty() && service.IsListed(events.last().handle);
             events.append({handle, text, entry, type, device, status.State, previous, 0});
             if (hangUpInHandler)
@@ -48,6 +59,8 @@ class TestDialUp final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { QCOMPARE(std::exchange(g_eventsFromAnotherSender, 0), 0); }
+
     void newComponent()
     {
         platform::FakeDialUpService service;

@@ -22,10 +22,12 @@ public:
         modem.OnPortError = [this](QObject* sender) { Record(sender, "error"); };
     }
 
+    // An event from anyone but the blocker is written down as such, so the
+    // test's next look at the events fails there.
     void Record(QObject* sender, const char* name)
     {
-        QCOMPARE(sender, &modem);
-        events << QString::fromLatin1(name) + (modem.Blocked() ? QStringLiteral("+") : QStringLiteral("-"));
+        events << QString::fromLatin1(name) + (modem.Blocked() ? QStringLiteral("+") : QStringLiteral("-")) +
+                      (sender == &modem ? QString() : QStringLiteral(" from another sender"));
     }
 };
 

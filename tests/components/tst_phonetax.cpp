@@ -493,7 +493,7 @@ private Q_SLOTS:
         QFETCH(qint64, pulsos);
 
         TPhoneTax tax(m_clock);
-        SetCall(tax, start, end);
+        QVERIFY(SetCall(tax, start, end));
         tax.SetValorPulso(Money(valorPulso));
         tax.SetMinPorPulso(quint8(minPorPulso));
         tax.Calculate();

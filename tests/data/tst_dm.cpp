@@ -2,6 +2,7 @@
 #include "data/uDM.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,24 +16,12 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// False when the file could not be written whole: the caller's QVERIFY
-// ends the test there.
-[[nodiscard]] bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 QJsonObject ReadJson(const QString& path)
 {
-    return QJsonDocument::fromJson(ReadFile(path)).object();
+    return QJsonDocument::fromJson(ReadBytes(path)).object();
 }
 
 // The rows of Acessos.cds as written, in file order.
@@ -67,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(acessos.value(QStringLiteral("rows")).toArray().size(), 0);
 
         // Settings and tariffs come from the shipped copies, byte for byte.
-        QCOMPARE(ReadFile(f.DataFile(QStringLiteral("Config.cds"))), ReadFile(QStringLiteral(":/defaults/Dados/Config.cds")));
+        QCOMPARE(ReadBytes(f.DataFile(QStringLiteral("Config.cds"))), ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds")));
         QVERIFY(QFileInfo(f.DataFile(QStringLiteral("Config.cds"))).isWritable());
         QCOMPARE(f.dm.cdsConfig->RecordCount(), 1);
         QCOMPARE(f.dm.cdsConfigMinutosPulso->AsInteger(), 4);
@@ -241,7 +230,7 @@ private Q_SLOTS:
         f.dm.cdsTarifas->Edit();
         f.dm.cdsTarifasTarifa->SetAsFloat(0.2);
         f.dm.cdsTarifas->Post();
-        QVERIFY(ReadFile(f.DataFile(QStringLiteral("Tarifas.cds"))) != ReadFile(QStringLiteral(":/defaults/Dados/Tarifas.cds")));
+        QVERIFY(ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds"))) != ReadBytes(QStringLiteral(":/defaults/Dados/Tarifas.cds")));
     }
 
     void deletionReachesTheFileLater()
@@ -351,7 +340,7 @@ private Q_SLOTS:
         DialogRecorder dialogs;
         QTemporaryDir folder;
         const QString path = folder.path() + QStringLiteral("/Dados/") + file;
-        QVERIFY(WriteFile(path, content));
+        QVERIFY(WriteBytes(path, content));
         {
             TDM dm;
             dm.DataModuleCreate(folder.path());
@@ -367,7 +356,7 @@ private Q_SLOTS:
             dm.OpenTables();
             dm.CloseTables();
         }
-        QCOMPARE(ReadFile(path), content);
+        QCOMPARE(ReadBytes(path), content);
     }
 
     void failedSaveIsReportedAndRetried()
@@ -377,7 +366,7 @@ private Q_SLOTS:
         const QString data = f.Path() + QStringLiteral("/Dados");
         const QString aside = f.Path() + QStringLiteral("/Dados.aside");
         QVERIFY(QDir().rename(data, aside));
-        QVERIFY(WriteFile(data, "not a folder"));
+        QVERIFY(WriteBytes(data, "not a folder"));
 
         f.AddAccess("a", 38000.5, 38000.6);
         QCOMPARE(dialogs.Errors().size(), 1);

@@ -7,6 +7,7 @@
 #include "data/Table.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TableChecks.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,13 +91,7 @@ QByteArray ReadAll(const QString& path)
     return file.readAll();
 }
 
-// False when the file could not be written whole: the caller's QVERIFY
-// ends the test there.
-[[nodiscard]] bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using testsupport::WriteBytes;
 
 QStringList Entries(const QString& folder)
 {
@@ -322,7 +317,7 @@ void TstTableFile::openAppliesTheTablesDefinitions()
     // A hand-edited file: rows before the fields, an extra field the table
     // does not have, a larger size for Nome, fields in another order, a
     // different index list. The table's own definitions win.
-    QVERIFY(WriteAll(File(), R"({"rows":[
+    QVERIFY(WriteBytes(File(), R"({"rows":[
 [1,"ana",["extra",{"a":1}],true,1,3.5,null],
 [2,"bia-bia-bia-bia",null,false,2,1.5,45000.5],
 [3,"cris",7,null,3,9.5,null],
@@ -448,7 +443,7 @@ void TstTableFile::fieldsTheTableDoesNotDefineAreKept()
     QFETCH(QStringList, order);
     QFETCH(bool, rowsFirst);
     const QByteArray original = FileWith(order, rowsFirst);
-    WriteAll(File(), original);
+    QVERIFY(WriteBytes(File(), original));
 
     // Edited and saved twice, with a record appended by the program.
     {
@@ -588,7 +583,7 @@ void TstTableFile::openErrors()
     QFETCH(QString, message);
 
     if (kind == 0)
-        QVERIFY(WriteAll(File(), content));
+        QVERIFY(WriteBytes(File(), content));
     else if (kind == 2)
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Teste.cds")));
     const QStringList before = Entries(m_dir->path());
@@ -625,13 +620,13 @@ void TstTableFile::truncatedFiles()
     // Every cut that loses more than the final line break.
     for (qsizetype length = 0; length < whole.size() - 1; ++length) {
         const QByteArray cut = whole.left(length);
-        QVERIFY(WriteAll(File(), cut));
+        QVERIFY(WriteBytes(File(), cut));
         auto table = MakeTable(File());
         const QString error = ErrorOf<EDatabaseError>([&] { table->Open(); });
         if (error != Missing || table->Active() || ReadAll(File()) != cut)
             QFAIL(qPrintable(QStringLiteral("cut at %1 of %2 bytes: %3").arg(length).arg(whole.size()).arg(error)));
     }
-    QVERIFY(WriteAll(File(), whole.chopped(1)));
+    QVERIFY(WriteBytes(File(), whole.chopped(1)));
     auto table = MakeTable(File());
     table->Open();
     QCOMPARE(table->RecordCount(), 3);
@@ -658,7 +653,7 @@ void TstTableFile::autoIncrementOnOpen()
 
     QByteArray content = WithRows(rows);
     content.replace("\"autoIncrement\":3,", stored.isEmpty() ? QByteArray() : "\"autoIncrement\":" + stored + ",");
-    QVERIFY(WriteAll(File(), content));
+    QVERIFY(WriteBytes(File(), content));
     auto table = MakeTable(File());
     table->Open();
     Add(*table, QStringLiteral("novo"), 0);
@@ -735,7 +730,7 @@ void TstTableFile::closeWrites()
     // A valid file in a layout our writer never produces, so a rewrite shows.
     const QByteArray original = WithRows(R"([ [1, "ana", 1.5, true, 7, 45000.25] ,
                                               [2, "bia", 2.5, false, 8, null] ])");
-    QVERIFY(WriteAll(File(), original));
+    QVERIFY(WriteBytes(File(), original));
     auto table = MakeTable(File());
     if (scenario == 3) {
         QFile::remove(File());
@@ -837,7 +832,7 @@ void TstTableFile::failedSave()
     case SaveFailure::ReadOnlyFolder: QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)); break;
     case SaveFailure::FileSizeLimit: limit = std::make_unique<FileSizeLimit>(rlim_t(old.size() + 512)); break;
     case SaveFailure::FolderIsAFile:
-        QVERIFY(WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
+        QVERIFY(WriteBytes(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
         fileName = m_dir->filePath(QStringLiteral("arquivo/Teste.cds"));
         table->SetFileName(fileName);
         break;
@@ -875,7 +870,7 @@ void TstTableFile::failedSave()
 
 void TstTableFile::failedCloseKeepsTableOpen()
 {
-    QVERIFY(WriteAll(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
+    QVERIFY(WriteBytes(m_dir->filePath(QStringLiteral("arquivo")), "not a folder"));
     auto table = MakeTable(m_dir->filePath(QStringLiteral("arquivo/Teste.cds")));
     table->CreateDataSet();
     Add(*table, QStringLiteral("a"), 1);

@@ -31,16 +31,16 @@ class RunFolder {
 public:
     QTemporaryDir dir;
 
-    RunFolder()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("run"));
-        WriteBytes(Pppd(), "#!/bin/sh\n");
-    }
+    RunFolder() { ready = QDir(dir.path()).mkpath(QStringLiteral("run")) && WriteBytes(Pppd(), "#!/bin/sh\n"); }
+    bool ready = false; // both in place; each test checks it first
     QString Run() const { return dir.path() + QStringLiteral("/run"); }
     std::string Path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)).toStdString(); }
     QString Pppd() const { return dir.path() + QStringLiteral("/pppd"); }
     DialUpSources Sources() const { return {Run().toStdString(), {Pppd().toStdString()}}; }
-    void WritePidFile(const QString& name, const QByteArray& contents) const { WriteBytes(Run() + '/' + name, contents); }
+    [[nodiscard]] bool WritePidFile(const QString& name, const QByteArray& contents) const
+    {
+        return WriteBytes(Run() + '/' + name, contents);
+    }
 };
 
 // A process of the test's own that is not pppd; ended and reaped on destruction.
@@ -122,16 +122,16 @@ private Q_SLOTS:
     {
         QTemporaryDir proc;
         const auto process = [&](int pid, const QByteArray& stat) {
-            WriteBytes(proc.path() + '/' + QString::number(pid) + QStringLiteral("/stat"), stat);
+            return WriteBytes(proc.path() + '/' + QString::number(pid) + QStringLiteral("/stat"), stat);
         };
-        process(100, "100 (pppd) S 1 100 100 0 -1");
-        process(200, "200 (bash) S 1 200 200 0 -1");
-        process(400, "400 (pppd) S 1 400 400 0 -1");
-        process(500, "500 (pppd) S 1 500 500 0 -1");
-        process(600, "600 (pppd) S 1 600 600 0 -1");
-        process(700, "700 (pppd) Z 1 700 700 0 -1");
-        process(800, "800 (not (pppd)) S 1 800 800 0 -1");
-        process(::getpid(), QByteArray::number(::getpid()) + " (pppd) R 1");
+        QVERIFY(process(100, "100 (pppd) S 1 100 100 0 -1"));
+        QVERIFY(process(200, "200 (bash) S 1 200 200 0 -1"));
+        QVERIFY(process(400, "400 (pppd) S 1 400 400 0 -1"));
+        QVERIFY(process(500, "500 (pppd) S 1 500 500 0 -1"));
+        QVERIFY(process(600, "600 (pppd) S 1 600 600 0 -1"));
+        QVERIFY(process(700, "700 (pppd) Z 1 700 700 0 -1"));
+        QVERIFY(process(800, "800 (not (pppd)) S 1 800 800 0 -1"));
+        QVERIFY(process(::getpid(), QByteArray::number(::getpid()) + " (pppd) R 1"));
         const std::vector<PppPidFile> files = {
             {600, "discando", ""},       // still dialling: no interface yet
             {400, "", "ppp10"},          //
@@ -155,6 +155,7 @@ private Q_SLOTS:
     void loadNeedsPppd()
     {
         RunFolder folder;
+        QVERIFY(folder.ready);
         LinuxDialUpService installed(folder.Sources());
         QVERIFY(installed.Load());
         // Neither a missing file nor a folder is a pppd.
@@ -170,6 +171,7 @@ private Q_SLOTS:
     void componentWithoutPppd()
     {
         RunFolder folder;
+        QVERIFY(folder.ready);
         LinuxDialUpService service({folder.Run().toStdString(), {folder.Path("nothing")}});
         TDialUp dialUp(service);
         int count = 0;
@@ -179,6 +181,7 @@ private Q_SLOTS:
     void noRunFolderMeansNoLinks()
     {
         RunFolder folder;
+        QVERIFY(folder.ready);
         LinuxDialUpService service({folder.Path("absent"), {folder.Pppd().toStdString()}});
         std::vector<DialUpLink> links{{1, "x", "y", "z"}};
         QCOMPARE(service.EnumConnections(links), 0u);
@@ -190,6 +193,7 @@ private Q_SLOTS:
     void onlyPppdIsEverSignalled()
     {
         RunFolder folder;
+        QVERIFY(folder.ready);
         Bystander bystander;
         QVERIFY(bystander.Pid() > 1);
         const pid_t ended = ::fork();
@@ -197,9 +201,9 @@ private Q_SLOTS:
             ::_exit(0);
         QVERIFY(ended > 0);
         QCOMPARE(::waitpid(ended, nullptr, 0), ended);
-        folder.WritePidFile("ppp0.pid", QByteArray::number(bystander.Pid()) + '\n');
-        folder.WritePidFile("ppp-velho.pid", QByteArray::number(ended) + "\nppp1\n");
-        folder.WritePidFile("ppp2.pid", QByteArray::number(::getpid()) + '\n');
+        QVERIFY(folder.WritePidFile("ppp0.pid", QByteArray::number(bystander.Pid()) + '\n'));
+        QVERIFY(folder.WritePidFile("ppp-velho.pid", QByteArray::number(ended) + "\nppp1\n"));
+        QVERIFY(folder.WritePidFile("ppp2.pid", QByteArray::number(::getpid()) + '\n'));
         LinuxDialUpService service(folder.Sources());
         std::vector<DialUpLink> links;
         QCOMPARE(service.EnumConnections(links), 0u);
@@ -244,6 +248,7 @@ private Q_SLOTS:
         if (const QString reason = NetworkNamespace::Missing(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         RunFolder folder;
+        QVERIFY(folder.ready);
         NetworkNamespace ns;
         QVERIFY(ns.Ok());
         QVERIFY(ns.LineUp(QStringLiteral("ppp0"),
@@ -278,6 +283,7 @@ private Q_SLOTS:
         if (const QString reason = NetworkNamespace::Missing(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         RunFolder folder;
+        QVERIFY(folder.ready);
         NetworkNamespace ns;
         QVERIFY(ns.Ok());
         QVERIFY(ns.LineUp(QStringLiteral("ppp0"), {"--pid-file", folder.Run() + QStringLiteral("/ppp0.pid"),

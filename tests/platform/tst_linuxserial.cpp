@@ -110,10 +110,12 @@ int Idle()
     return 0;
 }
 
-void EndHelper(QProcess& helper)
+// Closes the helper's input and waits for it to end; false when it did not,
+// so the caller's QVERIFY ends the test there.
+[[nodiscard]] bool EndHelper(QProcess& helper)
 {
     helper.closeWriteChannel();
-    QVERIFY(helper.waitForFinished(10000));
+    return helper.waitForFinished(10000);
 }
 
 } // namespace
@@ -157,7 +159,7 @@ private Q_SLOTS:
             if (node.contains(QStringLiteral("->")))
                 QFile::link(dev.path() + QStringLiteral("/nowhere-target"), dev.path() + '/' + node.section("->", 0, 0));
             else
-                WriteBytes(dev.path() + '/' + node, {});
+                QVERIFY(WriteBytes(dev.path() + '/' + node, {}));
         }
         LinuxSerialPorts ports({dev.path().toStdString(), dev.path().toStdString()});
         QStringList seen;
@@ -256,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(!modem.Block());
         QVERIFY(!modem.Blocked());
 
-        EndHelper(*other);
+        QVERIFY(EndHelper(*other));
         QCOMPARE(other->exitCode(), 0);
         QVERIFY(!QFile::exists(f.Lock()));
         QVERIFY(modem.Block());
@@ -316,7 +318,7 @@ private Q_SLOTS:
         } else if (owner == QLatin1String("garbage")) {
             contents = "modem\n";
         }
-        WriteBytes(f.Lock(), contents);
+        QVERIFY(WriteBytes(f.Lock(), contents));
         if (ageSeconds > 0) {
             const std::time_t then = std::time(nullptr) - ageSeconds;
             const utimbuf times{then, then};
@@ -332,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(QDir(f.LockFolder()).entryList({QStringLiteral("LTMP.*")}, QDir::Files).isEmpty());
         if (owner == QLatin1String("live")) {
             QVERIFY(ports.IsHeld("COM2"));
-            EndHelper(live);
+            QVERIFY(EndHelper(live));
             // Its owner gone, the same lock is stale now.
             QVERIFY(!ports.IsHeld("COM2"));
             QVERIFY(modem.Block());
@@ -356,7 +358,7 @@ private Q_SLOTS:
         QFETCH(QString, device);
         PortFixture f;
         QVERIFY(f.Ok());
-        WriteBytes(f.DevFolder() + QStringLiteral("/ttyS2"), "not a terminal");
+        QVERIFY(WriteBytes(f.DevFolder() + QStringLiteral("/ttyS2"), "not a terminal"));
         LinuxSerialPorts ports(f.Sources());
         TModemControl modem(ports);
         modem.SetCOMPort(port);
@@ -391,7 +393,7 @@ private Q_SLOTS:
         const int handle = ports.OpenExclusive("COM2", error);
         QVERIFY(handle >= 0);
         const QByteArray foreign = LockText(1);
-        WriteBytes(f.Lock(), foreign);
+        QVERIFY(WriteBytes(f.Lock(), foreign));
         ports.Release(handle);
         QCOMPARE(ReadBytes(f.Lock()), foreign);
     }

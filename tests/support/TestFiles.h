@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QTest>
+#include <QtGlobal>
 
 namespace testsupport {
 
@@ -18,13 +18,17 @@ inline QByteArray ReadBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Replaces the file with `bytes`, creating its folder; a failure fails the test.
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
+// Replaces the file with `bytes`, creating its folder. False (with a warning)
+// when the file could not be written whole: the caller's QVERIFY ends the
+// test there, which a check inside this helper could not do.
+[[nodiscard]] inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QVERIFY2(file.write(bytes) == bytes.size(), qPrintable(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
+        return true;
+    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    return false;
 }
 
 } // namespace testsupport
