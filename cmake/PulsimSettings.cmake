@@ -1,9 +1,11 @@
+# The warnings every target is built with; PULSIM_WERROR (on in CI) makes
+# them errors. The few targets that must not take the common settings below
+# (a preloaded library, a bare helper) still use these.
+set(PULSIM_WARNINGS -Wall -Wextra $<$<BOOL:${PULSIM_WERROR}>:-Werror>)
+
 # One interface target carries the compiler settings every Pulsim target shares.
 add_library(pulsim_common_cfg INTERFACE)
-target_compile_options(pulsim_common_cfg INTERFACE -Wall -Wextra)
-if(PULSIM_WERROR)
-    target_compile_options(pulsim_common_cfg INTERFACE -Werror)
-endif()
+target_compile_options(pulsim_common_cfg INTERFACE ${PULSIM_WARNINGS})
 target_compile_definitions(pulsim_common_cfg INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
