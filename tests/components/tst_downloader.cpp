@@ -147,10 +147,13 @@ struct Fixture {
     TDownloader downloader;
     std::unique_ptr<Recorder> recorder;
 
+    // The server listening and the old file in place; each test checks it
+    // first (a check in here could not end the test).
+    bool ready = false;
+
     Fixture()
     {
-        QVERIFY(server.Listen());
-        testsupport::WriteBytes(Target(), OldFile);
+        ready = server.Listen() && testsupport::WriteBytes(Target(), OldFile);
         recorder = std::make_unique<Recorder>(downloader, server.Url(QString()).toString(), dir.path());
         downloader.SetConnectTimeout(10000);
         downloader.SetReadTimeout(10000);
@@ -297,6 +300,7 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         QFETCH(QByteArray, target);
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), reply);
         f.server.SetReply(QStringLiteral("/real/pulsimtax.zip"), redirected);
         TDownloadItem& item = f.AddItem();
@@ -323,6 +327,7 @@ private Q_SLOTS:
     void progressComesInBlocks()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer(Body(10000)));
         f.AddItem();
         QVERIFY(f.Run());
@@ -348,6 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QByteArray, authorization);
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("x"));
         TDownloadItem& item = f.AddItem();
         item.HTTPUserID = user;
@@ -371,6 +377,7 @@ private Q_SLOTS:
     void executeReturnsAtOnce()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("x"));
         f.AddItem();
         QSemaphore started, mayGo;
@@ -393,6 +400,7 @@ private Q_SLOTS:
     void severalItems()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/a/tarifas1.dat"), Answer("um"));
         f.server.SetReply(QStringLiteral("/b/tarifas2.dat"), Answer("dois"));
         f.AddItem(QStringLiteral("/a/tarifas0.dat")).Active = false;
@@ -424,6 +432,7 @@ private Q_SLOTS:
     void resultsSkipAListChangedMeanwhile()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("x"));
         f.AddItem();
         f.downloader.Execute();
@@ -438,6 +447,7 @@ private Q_SLOTS:
     void missingFoldersAreCreated()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         f.AddItem().TargetDir = f.dir.filePath(QStringLiteral("a/b/c/"));
         QVERIFY(f.Run());
@@ -450,6 +460,7 @@ private Q_SLOTS:
     void targetThatCannotBeCreated()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         f.AddItem().TargetDir = f.dir.filePath(QStringLiteral("Tarifas.dat/sub"));
         QVERIFY(f.Run());
@@ -462,6 +473,7 @@ private Q_SLOTS:
     void overwriteRefused()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         f.AddItem();
         f.recorder->allowOverwrite = false;
@@ -477,16 +489,21 @@ private Q_SLOTS:
     void fileDateCheckHandler()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         TDownloadItem& item = f.AddItem();
         item.FileDate = FromQDateTime(Modified) + 1;
         TDateTime seen = 0;
+        int index = -1;
+        bool allowed = false;
         f.downloader.OnFileDateCheck = [&](QObject*, int idx, TDateTime date, bool allow) {
-            QCOMPARE(idx, 0);
-            QVERIFY(allow);
+            index = idx;
+            allowed = allow;
             seen = date;
         };
         QVERIFY(f.Run());
+        QCOMPARE(index, 0);
+        QVERIFY(allowed);
         QCOMPARE(seen, FromQDateTime(Modified));
         QCOMPARE(testsupport::ReadBytes(f.Target()), QByteArray("novo"));
     }
@@ -494,6 +511,7 @@ private Q_SLOTS:
     void refusedConnection()
     {
         Fixture f;
+        QVERIFY(f.ready);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
@@ -526,6 +544,7 @@ private Q_SLOTS:
         QFETCH(int, protocol);
         QFETCH(QStringList, events);
         Fixture f;
+        QVERIFY(f.ready);
         TDownloadItem& item = f.AddItem();
         item.URL = url;
         item.Protocol = TDownloadProtocol(protocol);
@@ -538,6 +557,7 @@ private Q_SLOTS:
     void cancel()
     {
         Fixture f;
+        QVERIFY(f.ready);
         Reply silent = Answer("x");
         silent.Behaviour = Reply::Mode::Silent;
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), silent);
@@ -556,6 +576,7 @@ private Q_SLOTS:
     void cancelMidBody()
     {
         Fixture f;
+        QVERIFY(f.ready);
         Reply stall = Answer(Body(10000));
         stall.Behaviour = Reply::Mode::Stall;
         stall.SendBytes = 5000;
@@ -577,6 +598,7 @@ private Q_SLOTS:
     void destroyedDuringARun()
     {
         Fixture f;
+        QVERIFY(f.ready);
         Reply silent = Answer("x");
         silent.Behaviour = Reply::Mode::Silent;
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), silent);
@@ -597,6 +619,7 @@ private Q_SLOTS:
     void destroyedWhileAHandlerWaitsForTheMainThread()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         auto downloader = std::make_unique<TDownloader>();
         TDownloadItem& item = downloader->Items().Add();
@@ -644,6 +667,7 @@ private Q_SLOTS:
         QFETCH(QStringList, prompts);
         QFETCH(QByteArray, target);
         Fixture f;
+        QVERIFY(f.ready);
         Reply guarded = Answer("protegido");
         guarded.RequiredAuthorization = "Basic cHVsc2ltOnMzbmhh";
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), guarded);
@@ -671,6 +695,7 @@ private Q_SLOTS:
     {
         DialogRecorder dialogs;
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         f.AddItem();
         f.downloader.OnFileStart = [](QObject*, int) { throw Exception(QStringLiteral("Falha no manipulador")); };
@@ -737,6 +762,7 @@ private Q_SLOTS:
     void downloadThroughAProxy()
     {
         Fixture f;
+        QVERIFY(f.ready);
         f.server.SetReply(QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip"), Answer("via proxy"));
         TDownloadItem& item = f.AddItem();
         item.URL = QStringLiteral("http://tarifas.example/pulsim/pulsimtax.zip");

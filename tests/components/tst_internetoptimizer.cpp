@@ -42,11 +42,12 @@ QStringList Values(platform::FakeRegistry& registry)
 }
 
 // A registry with both layouts' keys: two interfaces, one with a key below it.
-void CreateKeys(platform::FakeRegistry& registry)
+// False when a key could not be made: the caller's QVERIFY ends the test.
+[[nodiscard]] bool CreateKeys(platform::FakeRegistry& registry)
 {
-    QVERIFY(registry.OpenKey(Root::LocalMachine, NetTrans, true));
-    QVERIFY(registry.OpenKey(Root::LocalMachine, Interfaces + "\\{4D36E972}\\Detalhes", true));
-    QVERIFY(registry.OpenKey(Root::LocalMachine, Interfaces + "\\{8C1A3B07}", true));
+    return registry.OpenKey(Root::LocalMachine, NetTrans, true) &&
+           registry.OpenKey(Root::LocalMachine, Interfaces + "\\{4D36E972}\\Detalhes", true) &&
+           registry.OpenKey(Root::LocalMachine, Interfaces + "\\{8C1A3B07}", true);
 }
 
 } // namespace
@@ -90,7 +91,7 @@ private Q_SLOTS:
         platform::FakeRegistry registry;
         platform::FakeSystemInfo system;
         system.SetVersion(major, minor);
-        CreateKeys(registry);
+        QVERIFY(CreateKeys(registry));
         TInternetOptimizer optimizer(registry, system);
 
         optimizer.SetConnectionType(type);
@@ -105,7 +106,7 @@ private Q_SLOTS:
     {
         platform::FakeRegistry registry;
         platform::FakeSystemInfo system;
-        CreateKeys(registry);
+        QVERIFY(CreateKeys(registry));
         const int keysCreated = registry.WriteCount();
         TInternetOptimizer optimizer(registry, system);
         QCOMPARE(optimizer.ConnectionType(), TConnectionType::ctNone);
@@ -121,7 +122,7 @@ private Q_SLOTS:
     {
         platform::FakeRegistry registry;
         platform::FakeSystemInfo system; // 5.1
-        CreateKeys(registry);
+        QVERIFY(CreateKeys(registry));
         TInternetOptimizer optimizer(registry, system);
         optimizer.SetOptimizeOnChange(true);
         optimizer.SetConnectionType(TConnectionType::ctPPPoE);
@@ -145,7 +146,7 @@ private Q_SLOTS:
         platform::FakeRegistry registry;
         platform::FakeSystemInfo system;
         system.SetVersion(major, 0);
-        CreateKeys(registry);
+        QVERIFY(CreateKeys(registry));
         TInternetOptimizer optimizer(registry, system);
         optimizer.SetOptimizeOnChange(true);
         optimizer.SetConnectionType(TConnectionType::ctCable);
@@ -200,7 +201,7 @@ private Q_SLOTS:
         platform::FakeRegistry registry;
         platform::FakeSystemInfo system;
         system.SetVersion(major, 1);
-        CreateKeys(registry);
+        QVERIFY(CreateKeys(registry));
         registry.SetFailingWrites(true, "acesso negado");
         TInternetOptimizer optimizer(registry, system);
         optimizer.SetConnectionType(TConnectionType::ctCable);

@@ -36,10 +36,11 @@ struct ClientFixture {
         client.OnUpdateFail = [this](QObject* sender) { Record(sender, "failed"); };
     }
 
+    // An event from anyone but the client is written down as such, so the
+    // test's next look at the events fails there.
     void Record(QObject* sender, const char* name)
     {
-        QCOMPARE(sender, &client);
-        events << QString::fromLatin1(name);
+        events << QString::fromLatin1(name) + (sender == &client ? QString() : QStringLiteral(" from another sender"));
     }
 
     // Runs an update: "converted" when it ended with a conversion error.

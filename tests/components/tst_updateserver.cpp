@@ -32,10 +32,15 @@ private:
 
 constexpr auto Root = platform::IRegistry::Root::LocalMachine;
 
-void Store(platform::FakeRegistry& registry, const char* name, const platform::IRegistry::Value& value)
+// False (with the registry's reason) when the value could not be stored: the
+// caller's QVERIFY ends the test.
+[[nodiscard]] bool Store(platform::FakeRegistry& registry, const char* name, const platform::IRegistry::Value& value)
 {
     std::string error;
-    QVERIFY(registry.WriteValue(Root, "\\Software\\Pulsim", name, value, error));
+    if (registry.WriteValue(Root, "\\Software\\Pulsim", name, value, error))
+        return true;
+    qWarning("cannot store %s: %s", name, error.c_str());
+    return false;
 }
 
 } // namespace
@@ -93,7 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(bool, reported);
         platform::FakeRegistry registry;
-        Store(registry, name.toLatin1().constData(), stored);
+        QVERIFY(Store(registry, name.toLatin1().constData(), stored));
         WarningLog log;
         TUpdateServer server(registry);
         const bool isAddress = name == QLatin1String("ServidorAtualizacao");
@@ -115,7 +120,7 @@ private Q_SLOTS:
         platform::FakeRegistry registry;
         TUpdateServer server(registry);
         QCOMPARE(server.ProbeAddress(), QStringLiteral("1.1.1.1"));
-        Store(registry, "ServidorAtualizacao", std::string("9.9.9.9"));
+        QVERIFY(Store(registry, "ServidorAtualizacao", std::string("9.9.9.9")));
         QCOMPARE(server.ProbeAddress(), QStringLiteral("9.9.9.9"));
     }
 };

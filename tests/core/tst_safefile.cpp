@@ -28,8 +28,7 @@ using testsupport::ReadBytes;
 // A file with `bytes` and exactly `mode`, whatever the umask.
 bool Plant(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
 {
-    testsupport::WriteBytes(path, bytes);
-    return QFile::exists(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    return testsupport::WriteBytes(path, bytes) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 mode_t ModeOf(const QString& path)

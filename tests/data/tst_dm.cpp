@@ -269,10 +269,10 @@ private Q_SLOTS:
         DialogRecorder dialogs;
         QTemporaryDir folder;
         const QString path = folder.path() + QStringLiteral("/Dados/Config.cds");
-        const QJsonObject shipped = QJsonDocument::fromJson(ReadFile(QStringLiteral(":/defaults/Dados/Config.cds"))).object();
+        const QJsonObject shipped = QJsonDocument::fromJson(ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds"))).object();
         QJsonObject empty = shipped;
         empty.insert(QStringLiteral("rows"), QJsonArray());
-        WriteFile(path, QJsonDocument(empty).toJson());
+        QVERIFY(WriteBytes(path, QJsonDocument(empty).toJson()));
 
         TDM dm;
         dm.DataModuleCreate(folder.path());

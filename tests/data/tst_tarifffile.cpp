@@ -163,7 +163,7 @@ private Q_SLOTS:
         ImportFixture f;
         SetFormatSettings(settings);
         QVERIFY(f.tariffSaves.IsValid());
-        testsupport::WriteBytes(f.TariffFile(), file);
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(), file));
         QSignalSpy resets(f.dm.cdsTarifas, &TTable::DataChanged);
 
         const bool imported = ImportTariffFile(f.dm, f.Path());
@@ -217,7 +217,7 @@ private Q_SLOTS:
             dm.cdsConfigTarifaSelecionada->SetAsFloat(0.10534);
         });
         const int before = f.configSaves.Count();
-        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n");
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n"));
 
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsConfigTarifaSelecionada->AsFloat(), expected);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         ImportFixture f;
         f.dm.cdsConfig->Edit();
         f.dm.cdsConfigMinutosPulso->SetAsInteger(3);
-        testsupport::WriteBytes(f.TariffFile(), Cp1252(SaoPauloLine));
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(), Cp1252(SaoPauloLine)));
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsConfig->State(), TDataSetState::Edit);
         QCOMPARE(f.dm.cdsConfigTarifaSelecionada->AsFloat(), 0.08);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         const QString saved = f.DataFile(QStringLiteral("Tarifas.cds"));
         QVERIFY(QFile::remove(saved));
         QVERIFY(QDir().mkpath(saved + QStringLiteral("/ocupado")));
-        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine));
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine)));
 
         QVERIFY(!ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(Tariffs(f.dm), f.oldTariffs);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         f.dm.cdsTarifas->First();
         f.dm.cdsTarifas->Edit();
         f.dm.cdsTarifasOperadora->SetAsString(QStringLiteral("Editando"));
-        testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine));
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine)));
         QVERIFY(!ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsTarifas->State(), TDataSetState::Edit);
         QCOMPARE(f.dm.cdsTarifasOperadora->AsString(), QStringLiteral("Editando"));
@@ -294,8 +294,9 @@ private Q_SLOTS:
         QFETCH(TFormatSettings, settings);
         QFETCH(QByteArray, expected);
         ImportFixture f;
-        testsupport::WriteBytes(f.TariffFile(), Cp1252("SP001|São Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n"
-                                                      "RJ0  |Paraná||Sercomtel – Oi|||0,1\r\n"));
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(),
+                                        Cp1252("SP001|São Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n"
+                                               "RJ0  |Paraná||Sercomtel – Oi|||0,1\r\n")));
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QFile::remove(f.TariffFile());
         f.dm.cdsTarifas->Last();

@@ -144,12 +144,16 @@ private Q_SLOTS:
     void modalWindowReturnsWhenClosed()
     {
         TProgressForm form(Settings());
-        QTimer::singleShot(50, &form, [&form] {
-            QVERIFY(form.isVisible());
-            QVERIFY(form.isModal());
+        // Seen from inside the modal loop, checked once it has returned.
+        bool visible = false, modal = false;
+        QTimer::singleShot(50, &form, [&] {
+            visible = form.isVisible();
+            modal = form.isModal();
             form.Close();
         });
         form.ShowModal();
+        QVERIFY(visible);
+        QVERIFY(modal);
         QVERIFY(!form.isVisible());
     }
 
