@@ -413,7 +413,7 @@ private Q_SLOTS:
         QString expected;
         if (folderIsAFile) {
             const QString home = QFileInfo(folder).absolutePath();
-            WriteBytes(home, "não é uma pasta");
+            QVERIFY(WriteBytes(home, "não é uma pasta"));
             expected = QStringLiteral("Não foi possível criar a pasta \"%1\" para o arquivo \"%2\": Não é um diretório.")
                            .arg(folder, file);
         } else {
@@ -510,9 +510,9 @@ private Q_SLOTS:
         if (edit == QLatin1String("remove file") || edit == QLatin1String("remove both"))
             QVERIFY(QFile::remove(file));
         if (edit == QLatin1String("edit file"))
-            WriteBytes(file, ReadBytes(file) + "Hidden=true\n");
+            QVERIFY(WriteBytes(file, ReadBytes(file) + "Hidden=true\n"));
         if (edit == QLatin1String("add file"))
-            WriteBytes(file, "[Desktop Entry]\nType=Application\nName=Pulsim\nExec=/tmp/outro\n");
+            QVERIFY(WriteBytes(file, "[Desktop Entry]\nType=Application\nName=Pulsim\nExec=/tmp/outro\n"));
 
         FileReplaceCounter writes(QFileInfo(file).absolutePath(), QFileInfo(file).fileName());
         QVERIFY(writes.IsValid());

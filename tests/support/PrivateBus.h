@@ -19,7 +19,9 @@ public:
     PrivateBus()
     {
         const QString config = m_folder.path() + QStringLiteral("/bus.conf");
-        WriteBytes(config, QByteArrayLiteral(
+        // Written or not, the daemon is started: without its configuration it
+        // fails, and Why() says so.
+        [[maybe_unused]] const bool written = WriteBytes(config, QByteArrayLiteral(
                                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                "<busconfig>\n"
