@@ -88,7 +88,7 @@ void ApplyDetailColor(QWidget* root, const QColor& color)
 void SetTextColor(QWidget* widget, const QColor& color)
 {
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
+    SetEnabledColor(pal, {QPalette::WindowText}, color);
     widget->setPalette(pal);
 }
 

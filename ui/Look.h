@@ -32,7 +32,8 @@ void SetEnabledColor(QPalette& palette, std::initializer_list<QPalette::ColorRol
 // Disabled controls stay grey.
 void ApplyDetailColor(QWidget* root, const QColor& color);
 
-// Gives a label (or any widget's text) its own colour.
+// Gives a label (or any widget's text) its own colour; greyed when disabled,
+// as every control is.
 void SetTextColor(QWidget* widget, const QColor& color);
 
 // The most lines a drop-down list shows at once; longer lists scroll.

@@ -80,6 +80,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addRow("label") << "label";
+        QTest::addRow("label in its own colour") << "ownColour";
         QTest::addRow("check box") << "check";
         QTest::addRow("drop-down list") << "dropdown";
         QTest::addRow("push button") << "button";
@@ -95,7 +96,7 @@ private Q_SLOTS:
         ListFixture list;
         QWidget* control = nullptr;
         QPalette::ColorRole role = QPalette::WindowText;
-        if (kind == QLatin1String("label")) {
+        if (kind == QLatin1String("label") || kind == QLatin1String("ownColour")) {
             control = new QLabel(text);
         } else if (kind == QLatin1String("check")) {
             control = new QCheckBox(text);
@@ -123,7 +124,10 @@ private Q_SLOTS:
             role = QPalette::Text;
         }
         Window w(control);
-        Look::ApplyDetailColor(&w.window, Detail);
+        if (kind == QLatin1String("ownColour"))
+            Look::SetTextColor(control, Detail);
+        else
+            Look::ApplyDetailColor(&w.window, Detail);
         if (auto* grid = qobject_cast<TDBGrid*>(control))
             grid->SetDetailColor(Detail);
         QVERIFY(w.Show());
