@@ -130,8 +130,10 @@ void TWindowHub::ShowUpdateLogWindow(const QStringList& lines)
 
 TfrmPrincipal::TSettingsWindows TWindowHub::SettingsWindows()
 {
+    // One line per window: a command becomes available in the main window
+    // once its window is named here; until then its button and menu item
+    // stay disabled.
     TfrmPrincipal::TSettingsWindows windows;
-    // The security options and the allowed users.
     windows.Seguranca = [this](QWidget* parent) { ShowSecurityOptions(m_engine, parent); };
     windows.Usuarios = [this](QWidget* parent) { ShowAllowedUsers(m_engine.DM(), parent); };
     return windows;

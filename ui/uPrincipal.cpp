@@ -62,20 +62,6 @@ QString MoneyText(double value)
     return QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00,"), value, brazilian);
 }
 
-// The settings windows of this version, one line each: a command is
-// available once its window is named here (until then its button and menu
-// item are disabled).
-TfrmPrincipal::TSettingsWindows ProgramSettingsWindows()
-{
-    return {
-        .Telefone = {},  // phone and tariff settings: not in this version yet
-        .Opcoes = {},    // general options: not in this version yet
-        .DataHora = {},  // date and time update: not in this version yet
-        .Seguranca = {}, // security options: not in this version yet
-        .Usuarios = {},  // allowed users: not in this version yet
-    };
-}
-
 } // namespace
 
 TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
@@ -83,7 +69,6 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     , m_engine(engine)
     , m_dm(engine.DM())
     , ui(std::make_unique<Ui::TfrmPrincipal>())
-    , m_settingsWindows(ProgramSettingsWindows())
     , m_report(&ShowAccessReport)
 {
     ui->setupUi(this);

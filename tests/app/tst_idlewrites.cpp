@@ -126,7 +126,7 @@ private Q_SLOTS:
         platform::FileRegistry editor(f.registry.Path());
         QVERIFY(editor.WriteValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled", std::int64_t(0), error));
         const QByteArray entry = testsupport::ReadBytes(f.Autostart());
-        testsupport::WriteBytes(f.Autostart(), "[Desktop Entry]\nHidden=true\n");
+        QVERIFY(testsupport::WriteBytes(f.Autostart(), "[Desktop Entry]\nHidden=true\n"));
         writes = f.Count();
         policy.TimerSegurancaTimer();
         QCOMPARE(f.DosPrompt(), Blocked);

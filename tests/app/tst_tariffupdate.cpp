@@ -171,13 +171,13 @@ public:
 
     QString TariffFile() const { return TariffFilePath(Path()); }
 
-    // A local Tarifas.dat last written at `when`.
-    void LocalFile(const QDateTime& when = LocalCopy)
+    // A local Tarifas.dat last written at `when`; false when it cannot be made.
+    [[nodiscard]] bool LocalFile(const QDateTime& when = LocalCopy)
     {
-        testsupport::WriteBytes(TariffFile(), "SP001|São Paulo||Velha|||0,1\r\n");
+        if (!testsupport::WriteBytes(TariffFile(), "SP001|São Paulo||Velha|||0,1\r\n"))
+            return false;
         QFile file(TariffFile());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
     }
 
     // Starts an update and waits until it has ended, download included.
@@ -222,7 +222,7 @@ private Q_SLOTS:
     void successfulUpdate()
     {
         FlowFixture f;
-        f.LocalFile();
+        QVERIFY(f.LocalFile());
         f.windows.updateLogWindowOpen = true;
         f.server.SetReply(FilePath, Serve(NewTariffs()));
         const QByteArray savedBefore = testsupport::ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds")));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         const ScopedTimeZone zone(timeZone);
         FlowFixture f;
         if (local.isValid())
-            f.LocalFile(local);
+            QVERIFY(f.LocalFile(local));
         const QByteArray before = testsupport::ReadBytes(f.TariffFile());
         const QStringList tariffs = f.Tariffs();
         f.windows.updateLogWindowOpen = true;
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QFETCH(QStringList, questions);
         QFETCH(QStringList, calls);
         FlowFixture f;
-        f.LocalFile();
+        QVERIFY(f.LocalFile());
         const QByteArray before = testsupport::ReadBytes(f.TariffFile());
         f.windows.updateLogWindowOpen = logWindowOpen;
         f.dialogs.AnswerYesNo({answer});
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(QStringList, log);
         FlowFixture f;
-        f.LocalFile();
+        QVERIFY(f.LocalFile());
         const QStringList tariffs = f.Tariffs();
         const double selected = f.dm.cdsConfigTarifaSelecionada->AsFloat();
         const QByteArray saved = testsupport::ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds")));
@@ -557,7 +557,7 @@ private Q_SLOTS:
     void shutdownDuringADownload()
     {
         FlowFixture f;
-        f.LocalFile();
+        QVERIFY(f.LocalFile());
         const QByteArray before = testsupport::ReadBytes(f.TariffFile());
         f.downloader->SetReadTimeout(90000);
         Reply stall = Serve(NewTariffs());
