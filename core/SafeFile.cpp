@@ -115,6 +115,13 @@ void SyncFolder(const QFileInfo& target)
 
 } // namespace
 
+bool SharedThroughGroup(const QString& dir)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID)
+           && (st.st_mode & S_IWGRP);
+}
+
 bool MakeFolders(const QString& dir, int& error)
 {
     const QStringList parts = dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -213,9 +220,13 @@ QString Write(const QString& fileName, const TProducer& produce, const TOptions&
         return ReasonText(errno);
     // Forced permissions are in place before a single byte is written. A mark
     // left on the old file by a write killed right after its rename goes.
-    const mode_t mode = options.Permissions ? ModeOf(*options.Permissions)
-                        : replacing        ? mode_t(old.st_mode & 07777 & ~InProgress)
-                                           : mode_t(st.st_mode & 07777);
+    mode_t mode = options.Permissions ? ModeOf(*options.Permissions)
+                  : replacing        ? mode_t(old.st_mode & 07777 & ~InProgress)
+                                     : mode_t(st.st_mode & 07777);
+    // A writer's umask of 022 would lock the other members of a shared
+    // folder out of the file from the next save on.
+    if (!options.Permissions && SharedThroughGroup(target.absolutePath()))
+        mode |= S_IRGRP | S_IWGRP;
     const bool marked = ::fchmod(fd, mode | InProgress) == 0;
     if (!marked && options.Permissions)
         return ReasonText(errno);

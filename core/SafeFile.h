@@ -23,7 +23,9 @@ namespace SafeFile {
 
 struct TOptions {
     // The new file's permissions. Unset: those of the file it replaces, or the
-    // usual ones (after the umask) for a new file.
+    // usual ones (after the umask) for a new file; in a folder shared through
+    // its group (see SharedThroughGroup) the group may always read and write
+    // it, so that every member can replace what another one wrote.
     std::optional<QFileDevice::Permissions> Permissions;
     // Clears the temporary files that writes of this file left behind when
     // they were killed half-way. Off for a caller that cannot rule out another
@@ -46,6 +48,11 @@ using TProducer = std::function<QString(QIODevice& out)>;
 // Folders that already exist are left as they are. False with the system's
 // error number in `error` when one cannot be made.
 [[nodiscard]] bool MakeFolders(const QString& dir, int& error);
+
+// A folder whose files belong to the members of its group: the set-group-id
+// bit on (new files take the folder's group) and the group allowed to write.
+// Files made there must be writable by the group whatever the writer's umask.
+bool SharedThroughGroup(const QString& dir);
 
 // The reason behind an error number of the system, in the words our users read.
 QString ReasonText(int error);

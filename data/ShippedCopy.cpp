@@ -1,5 +1,7 @@
 #include "data/ShippedCopy.h"
 
+#include "core/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,9 @@ bool SeedShippedCopy(const QString& shipped, const QString& destination)
     QDir().mkpath(QFileInfo(destination).absolutePath());
     if (!QFile::copy(shipped, destination))
         return false;
-    QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (SafeFile::SharedThroughGroup(QFileInfo(destination).absolutePath()))
+        permissions |= QFile::WriteGroup;
+    QFile::setPermissions(destination, permissions);
     return true;
 }

@@ -82,29 +82,42 @@ private Q_SLOTS:
 
     void permissions_data()
     {
+        QTest::addColumn<int>("folder"); // the mode of the folder holding the file
         QTest::addColumn<int>("existing"); // -1: no file yet
         QTest::addColumn<int>("mask");
         QTest::addColumn<std::optional<QFileDevice::Permissions>>("forced");
         QTest::addColumn<int>("expected");
         const std::optional<QFileDevice::Permissions> none;
         const std::optional<QFileDevice::Permissions> ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        QTest::addRow("new file follows the umask") << -1 << 022 << none << 0644;
-        QTest::addRow("replaced file keeps its mode") << 0640 << 022 << none << 0640;
-        QTest::addRow("a read-only file stays read-only") << 0444 << 022 << none << 0444;
-        QTest::addRow("a mark left on the file itself goes") << 01644 << 022 << none << 0644;
-        QTest::addRow("forced on a new file, umask 0") << -1 << 0 << ownerOnly << 0600;
-        QTest::addRow("forced over a wider file") << 0666 << 0 << ownerOnly << 0600;
+        QTest::addRow("new file follows the umask") << 0700 << -1 << 022 << none << 0644;
+        QTest::addRow("replaced file keeps its mode") << 0700 << 0640 << 022 << none << 0640;
+        QTest::addRow("a read-only file stays read-only") << 0700 << 0444 << 022 << none << 0444;
+        QTest::addRow("a mark left on the file itself goes") << 0700 << 01644 << 022 << none << 0644;
+        QTest::addRow("forced on a new file, umask 0") << 0700 << -1 << 0 << ownerOnly << 0600;
+        QTest::addRow("forced over a wider file") << 0700 << 0666 << 0 << ownerOnly << 0600;
+        // A folder shared by the members of its group: whoever writes, the
+        // others may replace the file next.
+        QTest::addRow("shared folder, new file") << 02775 << -1 << 022 << none << 0664;
+        QTest::addRow("shared folder, new file, umask 077") << 02775 << -1 << 077 << none << 0660;
+        QTest::addRow("shared folder, replaced file gains group write") << 02775 << 0644 << 022 << none << 0664;
+        QTest::addRow("shared folder, forced permissions hold") << 02775 << -1 << 022 << ownerOnly << 0600;
+        QTest::addRow("set-group-id without group write shares nothing") << 02755 << -1 << 022 << none << 0644;
+        QTest::addRow("group write without set-group-id shares nothing") << 0775 << -1 << 022 << none << 0644;
     }
 
     void permissions()
     {
+        QFETCH(int, folder);
         QFETCH(int, existing);
         QFETCH(int, mask);
         QFETCH(std::optional<QFileDevice::Permissions>, forced);
         QFETCH(int, expected);
         if (existing == 0444 && ::geteuid() != 0)
             QSKIP("only root may replace a file it cannot write");
-        const QString path = m_dir->filePath(QStringLiteral("registro.json"));
+        const QString dir = m_dir->filePath(QStringLiteral("pasta"));
+        QVERIFY(QDir().mkdir(dir));
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), mode_t(folder)), 0);
+        const QString path = dir + QStringLiteral("/registro.json");
         if (existing >= 0)
             QVERIFY(Plant(path, "antigo", mode_t(existing)));
         const ScopedUmask scopedUmask{mode_t(mask)};
