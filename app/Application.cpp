@@ -2,12 +2,9 @@
 
 #include "core/Errors.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <csignal>
@@ -87,15 +84,4 @@ bool InstallQtTranslations(QCoreApplication& app)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
-}
-
-QString ProgramFolder()
-{
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
-        return own;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                         QStringLiteral("/Pulsim");
-    QDir().mkpath(data);
-    return data;
 }

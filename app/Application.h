@@ -32,8 +32,3 @@ private:
 // Brazilian Portuguese, the program's language whatever the system's. False
 // when Qt's translations are not installed; Qt's texts then stay in English.
 bool InstallQtTranslations(QCoreApplication& app);
-
-// The program folder: the executable's own folder when it is writable (a build
-// tree, a portable copy), otherwise the user's data folder
-// (~/.local/share/Pulsim). The tables live in its subfolder Dados.
-QString ProgramFolder();

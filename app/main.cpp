@@ -1,10 +1,13 @@
 #include "app/AppDialogs.h"
 #include "app/Application.h"
+#include "app/DataFolder.h"
 #include "app/RegistryOptions.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
 #include "app/uSplash.h"
+#include "app/uUtil.h"
+#include "core/UserDialogs.h"
 #include "components/HKProgressBr.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +106,15 @@ int main(int argc, char** argv)
         dialogs.SetSplash(splash);
     }
 
-    const QString folder = ProgramFolder();
+    // One folder for every account of the machine (or beside a portable
+    // copy); an account that cannot write it is told once, after start-up,
+    // and runs on a folder of its own meanwhile.
+    const DataFolder::TChoice dataFolder =
+        DataFolder::Choose(DataFolder::ForThisProgram(LoggedOnUserName(*platform.systemInfo)));
+    DataFolder::Prepare(dataFolder);
+    if (DataFolder::ShouldTell(*platform.registry, dataFolder.Problem))
+        QTimer::singleShot(0, &app, [problem = dataFolder.Problem] { ShowInfo(problem); });
+    const QString folder = dataFolder.Folder;
     auto dm = std::make_unique<TDM>();
     dm->DataModuleCreate(folder);
     dialogs.PasswordPrompt = [&dm] { return PromptSecurityPassword(*dm); };

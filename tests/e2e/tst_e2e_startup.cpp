@@ -89,9 +89,10 @@ private Q_SLOTS:
 
     void readOnlyProgramFolderUsesTheUserDataFolder()
     {
-        // An installed copy sits in a folder its user cannot write: the data
-        // then lives in the user's own data folder. Needs another account to
-        // show it, since root may write anywhere.
+        // A copy in a folder its user cannot write, on a machine without the
+        // shared data folder: the data then lives in the user's own data
+        // folder. Needs another account to show it, since root may write
+        // anywhere.
         if (::geteuid() != 0)
             QSKIP("needs root to run the program as an unprivileged account");
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
