@@ -47,8 +47,8 @@ QString Quoted(const QString& path)
 QString ProblemText(const QString& refused, int error, const TCandidates& candidates)
 {
     const QString elsewhere =
-        QStringLiteral("Enquanto isso, os acessos e as configurações desta conta ficam em %1, separados dos "
-                       "das outras contas.")
+        QStringLiteral("Enquanto isso, esta conta usa uma pasta só sua, %1: seus acessos e configurações ficam "
+                       "fora do registro comum.")
             .arg(Quoted(candidates.AccountDir));
     if (error == ENOENT && refused == candidates.MachineDir) {
         return QStringLiteral("A pasta de dados compartilhada deste computador, %1, não existe.\r\n%2\r\n\r\n"
