@@ -15,7 +15,6 @@
 namespace {
 
 using testsupport::ReadBytes;
-using testsupport::WriteBytes;
 
 const QString Version = QStringLiteral(PULSIM_VERSION);
 const QString AppStreamId = QStringLiteral(PULSIM_APPSTREAM_ID);
@@ -231,8 +230,7 @@ private Q_SLOTS:
                                    "esac\n";
         for (const char* name : {"getent", "addgroup", "mkdir", "chown", "chmod", "dpkg-statoverride", "rm", "rmdir"}) {
             const QString path = fakes.filePath(QLatin1String(name));
-            QVERIFY(WriteBytes(path, standIn));
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(testsupport::WriteExecutable(path, standIn));
         }
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), fakes.path());

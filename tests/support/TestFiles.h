@@ -31,4 +31,11 @@ inline QByteArray ReadBytes(const QString& path)
     return false;
 }
 
+// A script or program only its owner may run, such as a stand-in for a
+// command put first on a search path.
+[[nodiscard]] inline bool WriteExecutable(const QString& path, const QByteArray& bytes)
+{
+    return WriteBytes(path, bytes) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace testsupport

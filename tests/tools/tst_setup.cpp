@@ -13,7 +13,7 @@
 namespace {
 
 using testsupport::ReadBytes;
-using testsupport::WriteBytes;
+using testsupport::WriteExecutable;
 
 const QString Setup = QStringLiteral(PULSIM_SETUP);
 
@@ -69,13 +69,13 @@ private Q_SLOTS:
             QVERIFY(QFile::link(path, bin.filePath(QLatin1String(real))));
         }
         // ...an account that is not root, a system where nothing is installed...
-        QVERIFY(Plant(bin.filePath(QStringLiteral("id")), "#!/bin/sh\necho 1000\n"));
-        QVERIFY(Plant(bin.filePath(QStringLiteral("dpkg-query")), "#!/bin/sh\nexit 1\n"));
+        QVERIFY(WriteExecutable(bin.filePath(QStringLiteral("id")), "#!/bin/sh\necho 1000\n"));
+        QVERIFY(WriteExecutable(bin.filePath(QStringLiteral("dpkg-query")), "#!/bin/sh\nexit 1\n"));
         // ...and the ways to root this row offers.
         if (sudo)
-            QVERIFY(Plant(bin.filePath(QStringLiteral("sudo")), Recorder));
+            QVERIFY(WriteExecutable(bin.filePath(QStringLiteral("sudo")), Recorder));
         if (su)
-            QVERIFY(Plant(bin.filePath(QStringLiteral("su")), Recorder));
+            QVERIFY(WriteExecutable(bin.filePath(QStringLiteral("su")), Recorder));
 
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), bin.path());
@@ -115,12 +115,6 @@ private:
         return QStringLiteral("apt-get update && env DEBIAN_FRONTEND=noninteractive apt-get install -y "
                               "--no-install-recommends ")
                + packages.join(QLatin1Char(' '));
-    }
-
-    static bool Plant(const QString& path, const QByteArray& text)
-    {
-        return WriteBytes(path, text)
-               && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
