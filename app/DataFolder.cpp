@@ -75,8 +75,8 @@ void MakeSharedSubfolder(const QString& dir)
     }
     // One made by an older run with a narrower umask is widened by its owner.
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & 02070) != 02070)
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 02070) != 02070)
         (void)::chmod(native.constData(), (st.st_mode & 07777) | 02070);
 }
 
@@ -140,11 +140,8 @@ TChoice Choose(const TCandidates& candidates)
 void Prepare(const TChoice& choice)
 {
     switch (choice.Kind) {
-    case TKind::Portable:
-        break;
-    case TKind::Account:
-        QDir().mkpath(choice.Folder);
-        break;
+    case TKind::Portable: break;
+    case TKind::Account: QDir().mkpath(choice.Folder); break;
     case TKind::Machine:
         MakeSharedSubfolder(choice.Folder + QStringLiteral("/Dados"));
         MakeSharedSubfolder(choice.Folder + QStringLiteral("/Ajuda"));

@@ -118,8 +118,8 @@ void SyncFolder(const QFileInfo& target)
 bool SharedThroughGroup(const QString& dir)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID)
-           && (st.st_mode & S_IWGRP);
+    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) &&
+           (st.st_mode & S_IWGRP);
 }
 
 bool MakeFolders(const QString& dir, int& error)
@@ -221,8 +221,8 @@ QString Write(const QString& fileName, const TProducer& produce, const TOptions&
     // Forced permissions are in place before a single byte is written. A mark
     // left on the old file by a write killed right after its rename goes.
     mode_t mode = options.Permissions ? ModeOf(*options.Permissions)
-                  : replacing        ? mode_t(old.st_mode & 07777 & ~InProgress)
-                                     : mode_t(st.st_mode & 07777);
+                  : replacing         ? mode_t(old.st_mode & 07777 & ~InProgress)
+                                      : mode_t(st.st_mode & 07777);
     // A writer's umask of 022 would lock the other members of a shared
     // folder out of the file from the next save on.
     if (!options.Permissions && SharedThroughGroup(target.absolutePath()))

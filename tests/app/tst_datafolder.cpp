@@ -56,7 +56,8 @@ int ChildMode(int argc, char** argv)
     ::umask(022);
     const QStringList args = app.arguments();
     if (args.at(1) == QLatin1String("--choose") && args.size() == 7) {
-        const DataFolder::TChoice choice = DataFolder::Choose({args.at(2), args.at(3), args.at(4), args.at(5), args.at(6)});
+        const DataFolder::TChoice choice =
+            DataFolder::Choose({args.at(2), args.at(3), args.at(4), args.at(5), args.at(6)});
         DataFolder::Prepare(choice);
         const QJsonObject out{{QStringLiteral("kind"), QLatin1String(KindName(choice.Kind))},
                               {QStringLiteral("folder"), choice.Folder},
@@ -87,16 +88,17 @@ gid_t GroupOf(const QString& path)
 bool MakeFolder(const QString& path, mode_t mode, uid_t owner = 0, gid_t group = 0)
 {
     const QByteArray native = QFile::encodeName(path);
-    return QDir().mkpath(path) && ::chown(native.constData(), owner, group) == 0 && ::chmod(native.constData(), mode) == 0;
+    return QDir().mkpath(path) && ::chown(native.constData(), owner, group) == 0 &&
+           ::chmod(native.constData(), mode) == 0;
 }
 
 // How a row lays the folders out.
 struct TLayout {
-    bool installed = false;       // the shipped folder exists
-    bool programOwned = false;    // the account owns the program folder
-    bool dadosBeside = false;     // a Dados open to all beside the program
-    int machine = 0;              // 0: missing; else the machine folder's mode (root, shared group)
-    bool closedDados = false;     // the machine folder holds a Dados only root may write
+    bool installed = false;    // the shipped folder exists
+    bool programOwned = false; // the account owns the program folder
+    bool dadosBeside = false;  // a Dados open to all beside the program
+    int machine = 0;           // 0: missing; else the machine folder's mode (root, shared group)
+    bool closedDados = false;  // the machine folder holds a Dados only root may write
 };
 
 } // namespace
@@ -125,30 +127,37 @@ private Q_SLOTS:
         const uint member = Member;
         const uint stranger = Stranger;
         QTest::addRow("portable: an open Dados beside a closed program folder")
-            << TLayout{false, false, true, 0, false} << member << "portable" << "program" << QStringList();
+            << TLayout{false, false, true, 0, false} << member << "portable"
+            << "program" << QStringList();
         QTest::addRow("portable: a program folder the account may write")
-            << TLayout{false, true, false, 02775, false} << member << "portable" << "program" << QStringList();
+            << TLayout{false, true, false, 02775, false} << member << "portable"
+            << "program" << QStringList();
         QTest::addRow("installed: a writable program folder stays clean")
-            << TLayout{true, true, false, 02775, false} << member << "machine" << "machine" << QStringList();
+            << TLayout{true, true, false, 02775, false} << member << "machine"
+            << "machine" << QStringList();
         QTest::addRow("installed: a member of the group shares the machine folder")
-            << TLayout{true, false, false, 02775, false} << member << "machine" << "machine" << QStringList();
+            << TLayout{true, false, false, 02775, false} << member << "machine"
+            << "machine" << QStringList();
         QTest::addRow("installed: an open Dados beside the program is still used")
-            << TLayout{true, false, true, 02775, false} << member << "portable" << "program" << QStringList();
+            << TLayout{true, false, true, 02775, false} << member << "portable"
+            << "program" << QStringList();
         QTest::addRow("installed: not a member")
-            << TLayout{true, false, false, 02775, false} << stranger << "account" << "account"
-            << QStringList{QStringLiteral("/var/pulsim\" (Permissão negada)"),
-                           QStringLiteral("\"adduser ana pulsim\""), QStringLiteral("entre de novo"),
-                           QStringLiteral("/home/Pulsim\"")};
+            << TLayout{true, false, false, 02775, false} << stranger << "account"
+            << "account"
+            << QStringList{QStringLiteral("/var/pulsim\" (Permissão negada)"), QStringLiteral("\"adduser ana pulsim\""),
+                           QStringLiteral("entre de novo"), QStringLiteral("/home/Pulsim\"")};
         QTest::addRow("installed: no machine folder")
-            << TLayout{true, false, false, 0, false} << member << "account" << "account"
+            << TLayout{true, false, false, 0, false} << member << "account"
+            << "account"
             << QStringList{QStringLiteral("/var/pulsim\", não existe"),
                            QStringLiteral("\"apt install --reinstall pulsim\""), QStringLiteral("/home/Pulsim\"")};
         QTest::addRow("installed: a Dados the group cannot write")
-            << TLayout{true, false, false, 02775, true} << member << "account" << "account"
+            << TLayout{true, false, false, 02775, true} << member << "account"
+            << "account"
             << QStringList{QStringLiteral("/var/pulsim/Dados\" (Permissão negada)"), QStringLiteral("adduser ana")};
         QTest::addRow("a closed copy that is not installed, no machine folder")
-            << TLayout{false, false, false, 0, false} << member << "account" << "account"
-            << QStringList{QStringLiteral("não existe")};
+            << TLayout{false, false, false, 0, false} << member << "account"
+            << "account" << QStringList{QStringLiteral("não existe")};
     }
 
     void choice()
@@ -178,10 +187,10 @@ private Q_SLOTS:
             QVERIFY(MakeFolder(machine + QStringLiteral("/Dados"), 0755));
         QVERIFY(MakeFolder(root + QStringLiteral("/home"), 0755, account));
 
-        const QJsonObject got = RunAs(account, {QStringLiteral("--choose"), program, shipped, machine, own,
-                                                QStringLiteral("ana")});
+        const QJsonObject got =
+            RunAs(account, {QStringLiteral("--choose"), program, shipped, machine, own, QStringLiteral("ana")});
         QCOMPARE(got.value(QStringLiteral("kind")).toString(), kind);
-        const QString expectedFolder = folder == QLatin1String("program") ? program
+        const QString expectedFolder = folder == QLatin1String("program")   ? program
                                        : folder == QLatin1String("machine") ? machine
                                                                             : own;
         QCOMPARE(got.value(QStringLiteral("folder")).toString(), expectedFolder);
@@ -195,7 +204,8 @@ private Q_SLOTS:
         const bool seeded = layout.installed && kind != QLatin1String("portable");
         QCOMPARE(got.value(QStringLiteral("seed")).toString(), seeded ? shipped : QString());
         if (seeded) {
-            QCOMPARE(ReadBytes(expectedFolder + QStringLiteral("/Dados/Config.cds")), QByteArray("configuração de fábrica"));
+            QCOMPARE(ReadBytes(expectedFolder + QStringLiteral("/Dados/Config.cds")),
+                     QByteArray("configuração de fábrica"));
             QCOMPARE(ReadBytes(expectedFolder + QStringLiteral("/Ajuda/Pulsim.html")), QByteArray("ajuda"));
         }
         if (kind == QLatin1String("portable"))
@@ -312,7 +322,8 @@ private:
     {
         QProcess child;
         QStringList command{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid)};
-        command << (uid == Stranger ? QStringLiteral("--clear-groups") : QStringLiteral("--groups=%1").arg(SharedGroup));
+        command << (uid == Stranger ? QStringLiteral("--clear-groups")
+                                    : QStringLiteral("--groups=%1").arg(SharedGroup));
         command << QCoreApplication::applicationFilePath() << args;
         child.start(QStringLiteral("setpriv"), command);
         if (!child.waitForFinished(30000) || child.exitCode() != 0) {

@@ -82,7 +82,7 @@ private Q_SLOTS:
 
     void permissions_data()
     {
-        QTest::addColumn<int>("folder"); // the mode of the folder holding the file
+        QTest::addColumn<int>("folder");   // the mode of the folder holding the file
         QTest::addColumn<int>("existing"); // -1: no file yet
         QTest::addColumn<int>("mask");
         QTest::addColumn<std::optional<QFileDevice::Permissions>>("forced");

@@ -61,9 +61,10 @@ private Q_SLOTS:
                 QSKIP(qPrintable(QStringLiteral("needs %1 (tools/setup installs it)").arg(QLatin1String(tool))));
         }
         QVERIFY(m_work.isValid());
-        const TRun cpack = Run(QStringLiteral(PULSIM_CPACK), {QStringLiteral("-G"), QStringLiteral("DEB"),
-                                                             QStringLiteral("--config"), QStringLiteral(PULSIM_CPACK_CONFIG),
-                                                             QStringLiteral("-B"), m_work.filePath(QStringLiteral("out"))});
+        const TRun cpack =
+            Run(QStringLiteral(PULSIM_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(PULSIM_CPACK_CONFIG), QStringLiteral("-B"), m_work.filePath(QStringLiteral("out"))});
         QVERIFY2(cpack.exitCode == 0, cpack.out.constData());
         m_deb = m_work.filePath(QStringLiteral("out/pulsim_%1_amd64.deb").arg(Version));
         QVERIFY2(QFileInfo::exists(m_deb), cpack.out.constData());
@@ -109,10 +110,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QString>("source");
-        QTest::addRow("settings") << "usr/share/pulsim/Dados/Config.cds" << "resources/Dados/Config.cds";
-        QTest::addRow("tariffs") << "usr/share/pulsim/Dados/Tarifas.cds" << "resources/Dados/Tarifas.cds";
-        QTest::addRow("help") << "usr/share/pulsim/Ajuda/Pulsim.html" << "resources/Ajuda/Pulsim.html";
-        QTest::addRow("desktop entry") << "usr/share/applications/pulsim.desktop" << "resources/pulsim.desktop";
+        QTest::addRow("settings") << "usr/share/pulsim/Dados/Config.cds"
+                                  << "resources/Dados/Config.cds";
+        QTest::addRow("tariffs") << "usr/share/pulsim/Dados/Tarifas.cds"
+                                 << "resources/Dados/Tarifas.cds";
+        QTest::addRow("help") << "usr/share/pulsim/Ajuda/Pulsim.html"
+                              << "resources/Ajuda/Pulsim.html";
+        QTest::addRow("desktop entry") << "usr/share/applications/pulsim.desktop"
+                                       << "resources/pulsim.desktop";
         QTest::addRow("scalable icon") << "usr/share/icons/hicolor/scalable/apps/pulsim.svg"
                                        << "resources/icons/pulsim.svg";
         for (const QString& icon : IconFiles())
@@ -142,7 +147,8 @@ private Q_SLOTS:
     void metainfoValidates()
     {
         const QString metainfo = m_root + QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(AppStreamId);
-        const TRun validate = Run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+        const TRun validate =
+            Run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
         QVERIFY2(validate.exitCode == 0, validate.out.constData());
         const QByteArray text = ReadBytes(metainfo);
         QVERIFY(text.contains(QByteArray("<id>" + AppStreamId.toUtf8() + "</id>")));
@@ -154,7 +160,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("package");
         // Seen in the libraries linked...
-        for (const char* name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6printsupport6", "libc6"})
+        for (const char* name :
+             {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6printsupport6", "libc6"})
             QTest::addRow("%s", name) << QString::fromLatin1(name);
         // ...and what no library shows: plugins, translations, addgroup.
         for (const char* name : {"qt6-qpa-plugins", "libqt6svg6", "qt6-translations-l10n", "adduser"})
@@ -172,7 +179,8 @@ private Q_SLOTS:
 
     void programIsStripped()
     {
-        const TRun sections = Run(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), m_root + QStringLiteral("/usr/bin/pulsim")});
+        const TRun sections = Run(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"),
+                                                              m_root + QStringLiteral("/usr/bin/pulsim")});
         QCOMPARE(sections.exitCode, 0);
         QVERIFY(!sections.out.contains(".debug_info"));
         QVERIFY(!sections.out.contains(".symtab"));
@@ -191,19 +199,21 @@ private Q_SLOTS:
                                 QStringLiteral("chmod 2775 /var/lib/pulsim")};
         QTest::addRow("first install") << "postinst" << QStringList{QStringLiteral("configure")} << false << false
                                        << QStringList{lookups.at(0), QStringLiteral("addgroup --system pulsim"),
-                                                      lookups.at(1)} + owner;
+                                                      lookups.at(1)} +
+                                              owner;
         QTest::addRow("upgrade, group already there")
             << "postinst" << QStringList{QStringLiteral("configure"), QStringLiteral("0.9.0")} << true << false
             << lookups + owner;
         QTest::addRow("administrator's own permissions hold")
-            << "postinst" << QStringList{QStringLiteral("configure"), QStringLiteral("0.9.0")} << true << true << lookups;
+            << "postinst" << QStringList{QStringLiteral("configure"), QStringLiteral("0.9.0")} << true << true
+            << lookups;
         QTest::addRow("an aborted upgrade does nothing")
             << "postinst" << QStringList{QStringLiteral("abort-upgrade"), QStringLiteral("1.1.0")} << true << false
             << QStringList();
-        QTest::addRow("remove keeps every file") << "postrm" << QStringList{QStringLiteral("remove")} << true << false
-                                                 << QStringList();
-        QTest::addRow("upgrade keeps every file") << "postrm" << QStringList{QStringLiteral("upgrade"), Version}
-                                                  << true << false << QStringList();
+        QTest::addRow("remove keeps every file")
+            << "postrm" << QStringList{QStringLiteral("remove")} << true << false << QStringList();
+        QTest::addRow("upgrade keeps every file")
+            << "postrm" << QStringList{QStringLiteral("upgrade"), Version} << true << false << QStringList();
         QTest::addRow("purge removes only the help copy")
             << "postrm" << QStringList{QStringLiteral("purge")} << true << false
             << QStringList{QStringLiteral("rm -f /var/lib/pulsim/Ajuda/Pulsim.html")};
@@ -244,8 +254,9 @@ private Q_SLOTS:
         for (qsizetype i = called.size() - 1; i >= 0; --i) {
             const QString& call = called.at(i);
             if (call.startsWith(QLatin1String("mkdir ")) || call.startsWith(QLatin1String("rmdir "))) {
-                const bool wellFormed = call == QLatin1String("mkdir -p /var/lib/pulsim")
-                                        || call.startsWith(QLatin1String("rmdir --ignore-fail-on-non-empty /var/lib/pulsim"));
+                const bool wellFormed =
+                    call == QLatin1String("mkdir -p /var/lib/pulsim") ||
+                    call.startsWith(QLatin1String("rmdir --ignore-fail-on-non-empty /var/lib/pulsim"));
                 QVERIFY2(wellFormed, qPrintable(call));
                 called.removeAt(i);
             }

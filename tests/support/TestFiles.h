@@ -35,7 +35,8 @@ inline QByteArray ReadBytes(const QString& path)
 // command put first on a search path.
 [[nodiscard]] inline bool WriteExecutable(const QString& path, const QByteArray& bytes)
 {
-    return WriteBytes(path, bytes) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return WriteBytes(path, bytes) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace testsupport

@@ -36,17 +36,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("terminal");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("shown"); // on standard error
-        QTest::addRow("sudo when there is one") << true << true << true
-                                                << QStringList{QStringLiteral("sudo"), QStringLiteral("sh"),
-                                                               QStringLiteral("-c"), Install()}
-                                                << QString();
-        QTest::addRow("su asks for root's password") << false << true << true
-                                                     << QStringList{QStringLiteral("su"), QStringLiteral("-c"), Install()}
-                                                     << QString();
+        QTest::addRow("sudo when there is one")
+            << true << true << true
+            << QStringList{QStringLiteral("sudo"), QStringLiteral("sh"), QStringLiteral("-c"), Install()} << QString();
+        QTest::addRow("su asks for root's password")
+            << false << true << true << QStringList{QStringLiteral("su"), QStringLiteral("-c"), Install()} << QString();
         QTest::addRow("no terminal: the exact command is shown")
             << false << true << false << QStringList() << QStringLiteral("    su -c '%1'\n").arg(Install());
-        QTest::addRow("neither sudo nor su") << false << false << true << QStringList()
-                                             << QStringLiteral("    su -c '%1'\n").arg(Install());
+        QTest::addRow("neither sudo nor su")
+            << false << false << true << QStringList() << QStringLiteral("    su -c '%1'\n").arg(Install());
     }
 
     void gettingRoot()
@@ -113,8 +111,8 @@ private:
                 packages << code.split(QLatin1Char(' '));
         }
         return QStringLiteral("apt-get update && env DEBIAN_FRONTEND=noninteractive apt-get install -y "
-                              "--no-install-recommends ")
-               + packages.join(QLatin1Char(' '));
+                              "--no-install-recommends ") +
+               packages.join(QLatin1Char(' '));
     }
 };
 
