@@ -2,14 +2,23 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <QVector>
 
-// The program's pictures, drawn in code so that they scale cleanly and need no
-// files beside the executable.
+// The program's pictures. Each is a drawing of our own kept as an SVG file
+// under resources/ and compiled into the program, rendered here at the size a
+// window asks for, so they stay sharp at any size and need no files beside
+// the executable.
 namespace Artwork {
 
+// The picture ":/<name>.svg" (for example "images/tray-0") rendered at
+// `size` × `size`. A picture the program does not carry gives a null pixmap,
+// with a warning on the "pulsim.artwork" log.
+QPixmap Picture(const QString& name, int size);
+QPixmap Picture(const QString& name, QSize size);
+
 // ImgLstTrayIcon2: ten 16 × 16 frames of the tray icon. Frame 0 is the idle
-// icon; a connection steps through all ten.
+// icon, the program's own; a connection steps through all ten.
 QVector<QIcon> TrayFrames();
 QPixmap TrayFrame(int index, int size = 16);
 
@@ -24,8 +33,10 @@ QPixmap TariffUpdatePicture(int size = 32);
 // The 360 × 230 splash picture.
 QPixmap SplashPicture();
 
-// The program's own picture (used in windows and on the report).
+// The program's own icon (used in windows and on the report), and the same
+// icon in the sizes a window manager or a task bar picks from.
 QPixmap ProgramPicture(int size);
+QIcon ProgramIcon();
 
 // A small information picture and the close picture of the hint window,
 // normal and highlighted.

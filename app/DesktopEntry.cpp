@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -68,6 +69,25 @@ QString ExecValue(const QString& program)
     // The quoted argument is itself a text value of the file, escaped again:
     // a backslash in the path is written as four.
     return EscapeValue(argument);
+}
+
+QString IconValue(const QString& programFolder)
+{
+    const QString name = QString::fromLatin1(IconName);
+    // Whoever installs the icon into the theme puts the scalable picture in,
+    // a size every desktop's menus use, or both.
+    const QStringList themed = {
+        QStringLiteral("icons/hicolor/scalable/apps/") + name + QStringLiteral(".svg"),
+        QStringLiteral("icons/hicolor/48x48/apps/") + name + QStringLiteral(".png"),
+    };
+    for (const QString& file : themed) {
+        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, file).isEmpty())
+            return name;
+    }
+    const QFileInfo beside(QDir(programFolder), name + QStringLiteral(".png"));
+    if (!programFolder.isEmpty() && beside.isFile())
+        return beside.absoluteFilePath();
+    return name;
 }
 
 QByteArray Text(const TFields& fields)

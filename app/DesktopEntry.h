@@ -14,12 +14,19 @@ struct TFields {
     QString Name;
     QString Comment;
     QString Program;    // full path of the program started, without arguments
-    QString Icon;       // an icon name of the desktop's theme
+    QString Icon;       // an icon name of the desktop's theme, or an icon file's full path
     QString Categories; // menu categories ("Network;Utility;"); empty for none
 };
 
-// The icon the program's own menu entry shows.
-inline constexpr char IconName[] = "network-modem";
+// The name of the program's own icon in the desktop's icon theme.
+inline constexpr char IconName[] = "pulsim";
+
+// The Icon value of the program's entries: the theme's name when the icon is
+// installed in the desktop's icon theme (the package puts it there); else
+// the full path of the "pulsim.png" beside the program in `programFolder`
+// (a copy run from its own folder, the build tree), when there is one; else
+// the name all the same, for a desktop to show its stand-in.
+QString IconValue(const QString& programFolder);
 
 // `program` as the Exec value of a desktop entry: quoted when it holds a
 // character the desktop would read as a separator or a shell character, with

@@ -100,7 +100,7 @@ QByteArray TRegistryOptions::AutostartText() const
         QStringLiteral("Pulsim"),
         QStringLiteral("Registra cada conexão discada com pulsos, custo e economia"),
         m_executable,
-        QString::fromLatin1(DesktopEntry::IconName),
+        DesktopEntry::IconValue(QFileInfo(m_executable).absolutePath()),
         QString(),
     });
 }
@@ -174,7 +174,7 @@ void TRegistryOptions::InstallBrowserButton(const QString& exec, const QString& 
         ButtonText,
         ButtonStatusText,
         exec,
-        QString::fromLatin1(DesktopEntry::IconName),
+        DesktopEntry::IconValue(QFileInfo(exec).absolutePath()),
         QStringLiteral("Network;Dialup;"),
     });
     const bool existed = m_registry.KeyExists(Machine, BrowserButtonKey);

@@ -1,6 +1,7 @@
 #include "app/AppDialogs.h"
 #include "app/Application.h"
 #include "app/DataFolder.h"
+#include "app/Artwork.h"
 #include "app/RegistryOptions.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
                      instance.ErrorString().toLocal8Bit().constData());
         break;
     }
+
+    // Every window, and the task bar, shows the program's own icon; the
+    // desktop matches the windows with the installed pulsim.desktop entry.
+    QApplication::setWindowIcon(Artwork::ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("pulsim"));
 
     SetFormatSettings(TFormatSettings::FromSystemLocale());
     // A test may point the dial-up backend at a run folder of its own; it is

@@ -4,7 +4,7 @@
 
 
 // The pictures of the main window's toolbar and of the dialogs' buttons,
-// drawn in code so that they need no files beside the executable.
+// drawings of our own rendered from the program's SVG files (app/Artwork.h).
 namespace PrincipalArt {
 
 enum class TToolImage {

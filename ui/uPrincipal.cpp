@@ -75,7 +75,7 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(Artwork::ProgramPicture(32)));
+    setWindowIcon(Artwork::ProgramIcon());
     ui->pnlPrincipal->setFixedSize(693, 497);
     setFixedSize(693, 497 + menuBar()->sizeHint().height());
 

@@ -14,9 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -129,25 +132,25 @@ private:
     std::unique_ptr<IRegistry> m_registry;
 };
 
-QByteArray AutostartText(const QByteArray& exec)
+QByteArray AutostartText(const QByteArray& exec, const QByteArray& icon = "pulsim")
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Pulsim\n"
            "Comment=Registra cada conexão discada com pulsos, custo e economia\n"
            "Exec=" + exec + "\n"
-           "Icon=network-modem\n"
+           "Icon=" + icon + "\n"
            "Terminal=false\n";
 }
 
-QByteArray LauncherText(const QByteArray& exec)
+QByteArray LauncherText(const QByteArray& exec, const QByteArray& icon = "pulsim")
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Pulsim - Resumo da Conexão\n"
            "Comment=Consultar valor dessa conexão...\n"
            "Exec=" + exec + "\n"
-           "Icon=network-modem\n"
+           "Icon=" + icon + "\n"
            "Terminal=false\n"
            "Categories=Network;Dialup;\n";
 }
@@ -285,6 +288,55 @@ private Q_SLOTS:
                          && !output.contains(QLatin1String("warning")) && !output.contains(QLatin1String("hint")),
                      qPrintable(output));
         }
+    }
+
+    void entriesShowTheProgramsIcon_data()
+    {
+        QTest::addColumn<QString>("themed");   // the icon file installed in a theme folder; empty for none
+        QTest::addColumn<bool>("inUserHome");  // that theme folder is the user's own data folder
+        QTest::addColumn<bool>("beside");      // a pulsim.png beside the program
+        QTest::addColumn<bool>("pointsBeside"); // the entries name that file rather than the theme's icon
+        const QString scalable = QStringLiteral("icons/hicolor/scalable/apps/pulsim.svg");
+        const QString png48 = QStringLiteral("icons/hicolor/48x48/apps/pulsim.png");
+        QTest::newRow("installed, scalable") << scalable << false << false << false;
+        QTest::newRow("installed, 48 pixels") << png48 << false << false << false;
+        QTest::newRow("installed for the user") << scalable << true << false << false;
+        QTest::newRow("installed and beside the program") << png48 << false << true << false;
+        QTest::newRow("only beside the program") << QString() << false << true << true;
+        QTest::newRow("another size only, beside the program")
+            << QStringLiteral("icons/hicolor/16x16/apps/pulsim.png") << false << true << true;
+        QTest::newRow("nowhere") << QString() << false << false << false;
+    }
+
+    void entriesShowTheProgramsIcon()
+    {
+        QFETCH(QString, themed);
+        QFETCH(bool, inUserHome);
+        QFETCH(bool, beside);
+        QFETCH(bool, pointsBeside);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("Meu Pulsim/pulsim"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Meu Pulsim"))));
+        if (beside)
+            QVERIFY(WriteBytes(dir.filePath(QStringLiteral("Meu Pulsim/pulsim.png")), "png"));
+        const QByteArray oldDataDirs = qgetenv("XDG_DATA_DIRS");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", oldDataDirs); });
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("system"))));
+        Fixture f(false, program);
+        if (!themed.isEmpty()) {
+            const QString file = (inUserHome ? f.home.DataHome() : dir.filePath(QStringLiteral("system")))
+                                 + QLatin1Char('/') + themed;
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QVERIFY(WriteBytes(file, "icon"));
+        }
+        const QByteArray icon = pointsBeside ? dir.filePath(QStringLiteral("Meu Pulsim/pulsim.png")).toUtf8()
+                                             : QByteArray("pulsim");
+        f.options->SetRunAtStartup(true);
+        f.options->InstallBrowserButton();
+        const QByteArray exec = '"' + program.toUtf8() + '"';
+        QCOMPARE(ReadBytes(f.Autostart()), AutostartText(exec, icon));
+        QCOMPARE(ReadBytes(f.Launcher()), LauncherText(exec, icon));
     }
 
     void splashReadsWhatIsStored_data()
