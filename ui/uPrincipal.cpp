@@ -2,6 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/EngineServices.h"
+#include "app/ProgramInfo.h"
 #include "app/uUtil.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -28,7 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
-const QString TfrmPrincipal::WebPageUrl = QStringLiteral("http://www.pulsim.com.br");
+const QString TfrmPrincipal::WebPageUrl = QString::fromLatin1(ProgramInfo::WebAddress);
 
 namespace {
 
@@ -582,7 +583,7 @@ void TfrmPrincipal::WebPage()
 
 void TfrmPrincipal::About()
 {
-    QPointer<TfrmSobre> box = new TfrmSobre(this);
+    QPointer<TfrmSobre> box = new TfrmSobre(this, [this](const QString& anchor) { m_engine.ShowHelp(anchor); });
     box->exec();
     delete box.data();
 }

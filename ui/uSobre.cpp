@@ -1,26 +1,34 @@
 #include "ui/uSobre.h"
 
 #include "app/Artwork.h"
+#include "app/ProgramInfo.h"
 #include "core/Errors.h"
 #include "ui/Look.h"
 #include "ui_uSobre.h"
 
-#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QPushButton>
 
-#ifndef PULSIM_VERSION
-#define PULSIM_VERSION "1.0.0"
-#endif
+const QString TfrmSobre::HelpAnchor = QStringLiteral("sobre");
 
-TfrmSobre::TfrmSobre(QWidget* parent)
+TfrmSobre::TfrmSobre(QWidget* parent, std::function<void(const QString&)> showHelp)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmSobre>())
+    , m_showHelp(std::move(showHelp))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Look::ApplyDialogBackground(this);
     ui->imgPrograma->setPixmap(Artwork::ProgramPicture(64));
+    ui->lblNome->setText(QString::fromLatin1(ProgramInfo::Name));
     ui->lblVersao->setText(VersionText());
+    // The address as the page names it, opened in the browser on a click.
+    const QString address = QString::fromLatin1(ProgramInfo::WebAddress);
+    QString shown = address;
+    shown.remove(QRegularExpression(QStringLiteral("^https?://")));
+    ui->lblSite->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), shown.toHtmlEscaped()));
+    ui->lblSite->setToolTip(address);
     setFixedSize(sizeHint());
     connect(ui->btnOK, &QPushButton::clicked, this, Guarded([this] { accept(); }));
 }
@@ -29,9 +37,16 @@ TfrmSobre::~TfrmSobre() = default;
 
 QString TfrmSobre::VersionText()
 {
-    // The application's own version when it states one, the build's otherwise.
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = QStringLiteral(PULSIM_VERSION);
-    return QStringLiteral("Versão ") + version;
+    return QStringLiteral("Versão ") + ProgramInfo::Version();
+}
+
+void TfrmSobre::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (m_showHelp)
+            Guarded([this] { m_showHelp(HelpAnchor); })();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

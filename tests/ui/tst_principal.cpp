@@ -1211,6 +1211,7 @@ private Q_SLOTS:
     void aboutBox()
     {
         MainFixture f;
+        UrlRecorder urls;
         TfrmPrincipal& w = f.Open();
         QString title, version;
         bool modal = false;
@@ -1219,6 +1220,8 @@ private Q_SLOTS:
                 modal = box->isModal();
                 title = box->windowTitle();
                 version = box->findChild<QLabel*>(QStringLiteral("lblVersao"))->text();
+                // F1 opens the help page at the box's own section.
+                QTest::keyClick(box, Qt::Key_F1);
                 QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
             } else if (QWidget* other = QApplication::activeModalWidget()) {
                 other->close();
@@ -1228,6 +1231,9 @@ private Q_SLOTS:
         QVERIFY(modal);
         QVERIFY(title.contains(QStringLiteral("Pulsim")));
         QVERIFY(version.startsWith(QStringLiteral("Versão ")));
+        QUrl help = QUrl::fromLocalFile(f.engine->HelpFile());
+        help.setFragment(QStringLiteral("sobre"));
+        QCOMPARE(urls.opened, QList<QUrl>{help});
         QVERIFY(w.findChildren<TfrmSobre*>().isEmpty());
     }
 
