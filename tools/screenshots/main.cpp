@@ -1,6 +1,6 @@
 // Draws the pictures of the README: the main window with a few months of
-// sample accesses, the connection summary during a connection, and the first
-// page of the access report. Run it through tools/screenshots.sh.
+// sample accesses, the connection summary during a connection, the first
+// page of the access report and the About box. Run it through tools/screenshots.sh.
 
 #include "app/Application.h"
 #include "app/TrayIcon.h"
@@ -15,6 +15,7 @@
 #include "ui/WindowHub.h"
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
+#include "ui/uSobre.h"
 
 #include <QDir>
 #include <QImage>
@@ -141,5 +142,10 @@ int main(int argc, char** argv)
     }
     windows.ShowSummary();
     ok &= Save(Grab(windows.Summary()), out + QStringLiteral("/resumo.png"));
+
+    // The About box, with the program's icon, as the help menu opens it.
+    TfrmSobre about;
+    about.show();
+    ok &= Save(Grab(&about), out + QStringLiteral("/sobre.png"));
     return ok ? 0 : 1;
 }
