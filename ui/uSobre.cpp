@@ -7,8 +7,8 @@
 #include "ui_uSobre.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 
 const QString TfrmSobre::HelpAnchor = QStringLiteral("sobre");
 

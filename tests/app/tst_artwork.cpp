@@ -5,8 +5,8 @@
 #include "ui/PrincipalArt.h"
 
 #include <QImage>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -57,16 +57,19 @@ private Q_SLOTS:
         QTest::newRow("close") << Draw([] { return Artwork::ClosePicture(false); }) << QSize(14, 14) << 10;
         QTest::newRow("close highlighted") << Draw([] { return Artwork::ClosePicture(true); }) << QSize(14, 14) << 90;
         const std::pair<const char*, TToolImage> tools[] = {
-            {"print preview", TToolImage::PrintPreview}, {"delete access", TToolImage::DeleteAccess},
-            {"phone tariff", TToolImage::PhoneTariff},   {"options", TToolImage::Options},
-            {"date time", TToolImage::DateTime},         {"security", TToolImage::Security},
+            {"print preview", TToolImage::PrintPreview},
+            {"delete access", TToolImage::DeleteAccess},
+            {"phone tariff", TToolImage::PhoneTariff},
+            {"options", TToolImage::Options},
+            {"date time", TToolImage::DateTime},
+            {"security", TToolImage::Security},
             {"users", TToolImage::Users},
         };
         for (const auto& [name, image] : tools) {
-            QTest::addRow("tool %s 32", name) << Draw([image] { return PrincipalArt::ToolImage(image); })
-                                              << QSize(32, 32) << 20;
-            QTest::addRow("tool %s 24", name) << Draw([image] { return PrincipalArt::ToolImage(image, 24); })
-                                              << QSize(24, 24) << 20;
+            QTest::addRow("tool %s 32", name)
+                << Draw([image] { return PrincipalArt::ToolImage(image); }) << QSize(32, 32) << 20;
+            QTest::addRow("tool %s 24", name)
+                << Draw([image] { return PrincipalArt::ToolImage(image, 24); }) << QSize(24, 24) << 20;
         }
         QTest::newRow("filter") << Draw([] { return PrincipalArt::FilterPicture(); }) << QSize(24, 24) << 20;
         QTest::newRow("cancel") << Draw([] { return PrincipalArt::CancelPicture(); }) << QSize(24, 24) << 50;
@@ -81,17 +84,18 @@ private Q_SLOTS:
         const QPixmap picture = draw();
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.size(), size);
-        QVERIFY2(Inked(picture) * 100 >= minimumInkPercent * size.width() * size.height(),
-                 qPrintable(QStringLiteral("%1 of %2 pixels drawn").arg(Inked(picture)).arg(size.width() * size.height())));
+        QVERIFY2(
+            Inked(picture) * 100 >= minimumInkPercent * size.width() * size.height(),
+            qPrintable(QStringLiteral("%1 of %2 pixels drawn").arg(Inked(picture)).arg(size.width() * size.height())));
     }
 
     void toolPicturesDiffer()
     {
         using PrincipalArt::TToolImage;
         QSet<QByteArray> seen;
-        for (const TToolImage image : {TToolImage::PrintPreview, TToolImage::DeleteAccess, TToolImage::PhoneTariff,
-                                       TToolImage::Options, TToolImage::DateTime, TToolImage::Security,
-                                       TToolImage::Users})
+        for (const TToolImage image :
+             {TToolImage::PrintPreview, TToolImage::DeleteAccess, TToolImage::PhoneTariff, TToolImage::Options,
+              TToolImage::DateTime, TToolImage::Security, TToolImage::Users})
             seen << Bytes(PrincipalArt::ToolImage(image));
         seen << Bytes(PrincipalArt::FilterPicture()) << Bytes(PrincipalArt::CancelPicture())
              << Bytes(PrincipalArt::ConfirmPicture());

@@ -17,11 +17,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
-        QTest::newRow("name") << "lblNome" << "Pulsim";
+        QTest::newRow("name") << "lblNome"
+                              << "Pulsim";
         QTest::newRow("version of the build") << "lblVersao" << QStringLiteral("Versão " BUILD_VERSION);
-        QTest::newRow("what it does") << "lblDescricao" << "Controle de gastos telefônicos\ncom Internet discada";
-        QTest::newRow("credit") << "lblCredito" << "Desenvolvido pela equipe do Pulsim.";
-        QTest::newRow("web address") << "lblSite" << "<a href=\"http://www.pulsim.com.br\">www.pulsim.com.br</a>";
+        QTest::newRow("what it does") << "lblDescricao"
+                                      << "Controle de gastos telefônicos\ncom Internet discada";
+        QTest::newRow("credit") << "lblCredito"
+                                << "Desenvolvido pela equipe do Pulsim.";
+        QTest::newRow("web address") << "lblSite"
+                                     << "<a href=\"http://www.pulsim.com.br\">www.pulsim.com.br</a>";
     }
 
     void texts()
