@@ -137,6 +137,40 @@ private Q_SLOTS:
             QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
     }
 
+    // The PNGs installed into the icon theme are renders of the drawing the
+    // program carries, each in its own size: a change to one without the
+    // other shows here. Two renderers smooth edges a little differently, so
+    // the pictures are compared by their average difference.
+    void installedIconsMatchTheDrawing_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QTest::addRow("%dx%d", size, size) << size;
+    }
+
+    void installedIconsMatchTheDrawing()
+    {
+        QFETCH(int, size);
+        const QString file = QStringLiteral(PULSIM_ICONS "/hicolor/%1x%1/apps/pulsim.png").arg(size);
+        const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!installed.isNull(), qPrintable(file));
+        QCOMPARE(installed.size(), QSize(size, size));
+        const QImage drawn = Artwork::ProgramPicture(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = installed.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) +
+                              qAbs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        const double perChannel = double(difference) / (4.0 * size * size);
+        // At the smallest sizes nearly every pixel is an edge.
+        const double allowed = size <= 24 ? 5.0 : 2.5;
+        QVERIFY2(perChannel < allowed, qPrintable(QStringLiteral("average difference %1").arg(perChannel)));
+    }
+
     void unknownPictureIsNull()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no picture")));
