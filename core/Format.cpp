@@ -534,7 +534,7 @@ double StrToFloat(const QString& text, const TFormatSettings& fs)
 {
     double result = 0;
     if (!TryStrToFloat(text, result, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(text));
     return result;
 }
 

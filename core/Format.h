@@ -67,7 +67,7 @@ bool TryStrToDate(const QString& text, TDateTime& result, const TFormatSettings&
 // sign, digits, the separator and an exponent ("0,10295", "-3", "1E-7"), with
 // blanks around it allowed. Thousands separators and any other character make
 // it not a number. Throws EConvertError with the text
-// "'<text>' is not a valid floating point value" when it is not one.
+// "'<text>' não é um valor numérico válido" when it is not one (the text the user reads).
 double StrToFloat(const QString& text, const TFormatSettings& settings = FormatSettings());
 bool TryStrToFloat(const QString& text, double& result, const TFormatSettings& settings = FormatSettings());
 

@@ -6,6 +6,7 @@
 #include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 #include "ui/uSeguranca.h"
+#include "ui/uTelefone.h"
 #include "ui/uUsuarios.h"
 
 TWindowHub::TWindowHub(IEngineServices& engine, QObject* parent)
@@ -136,5 +137,6 @@ TfrmPrincipal::TSettingsWindows TWindowHub::SettingsWindows()
     TfrmPrincipal::TSettingsWindows windows;
     windows.Seguranca = [this](QWidget* parent) { ShowSecurityOptions(m_engine, parent); };
     windows.Usuarios = [this](QWidget* parent) { ShowAllowedUsers(m_engine.DM(), parent); };
+    windows.Telefone = [this](QWidget* parent) { ShowPhoneSettings(m_engine, parent); };
     return windows;
 }

@@ -204,7 +204,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(value, -1.0);
             QCOMPARE(ErrorOf<EConvertError>([&] { StrToFloat(text, settings); }),
-                     QStringLiteral("'%1' is not a valid floating point value").arg(text));
+                     QStringLiteral("'%1' não é um valor numérico válido").arg(text));
         }
     }
 

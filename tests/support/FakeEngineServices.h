@@ -3,6 +3,7 @@
 #include "app/EngineServices.h"
 #include "platform/Platform.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -28,9 +29,10 @@ public:
     QString HelpFile() const override { return helpFile; }
     void ShowHelp(const QString& anchor) override { calls << QStringLiteral("ShowHelp ") + anchor; }
     void Desativar1Click() override { calls << QStringLiteral("Desativar1Click"); }
-    void RegisterEditingControls(QObject*, std::function<void(bool)>) override
+    void RegisterEditingControls(QObject* window, std::function<void(bool)> setEnabled) override
     {
         calls << QStringLiteral("RegisterEditingControls");
+        editingSwitches.push_back({window, std::move(setEnabled)});
     }
     bool EditingControlsEnabled() const override { return editingEnabled; }
     IScheduleControl& ScheduleControl() override
@@ -53,6 +55,22 @@ public:
     void ApplySecuritySettings() override { calls << QStringLiteral("ApplySecuritySettings"); }
     bool IsOldWindows() const override { return oldWindows; }
     std::vector<platform::SerialPortInfo> ModemPorts() const override { return modemPorts; }
+
+    // ---- The editing controls' switches the windows registered ----
+    struct TEditingSwitch {
+        QPointer<QObject> window;
+        std::function<void(bool)> setEnabled;
+    };
+    std::vector<TEditingSwitch> editingSwitches;
+    // What the engine does when a connection begins (false) or ends (true):
+    // every window still open switches its controls.
+    void SetEditingControlsEnabled(bool enabled)
+    {
+        editingEnabled = enabled;
+        for (const TEditingSwitch& entry : editingSwitches)
+            if (entry.window)
+                entry.setEnabled(enabled);
+    }
 
 private:
     TDM& m_dm;
