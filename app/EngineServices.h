@@ -11,6 +11,7 @@
 #include <vector>
 
 class IScheduleControl;
+class TRegistryOptions;
 class QObject;
 class TDM;
 
@@ -65,4 +66,8 @@ public:
     virtual bool IsOldWindows() const = 0;
     // The six port names and the device each stands for on this machine.
     virtual std::vector<platform::SerialPortInfo> ModemPorts() const = 0;
+    // ---- The general options ----
+    // The options kept in the registry (start with the session, the browser
+    // button, the splash) and their effects on the desktop.
+    virtual TRegistryOptions& RegistryOptions() = 0;
 };

@@ -101,6 +101,7 @@ public:
     void ApplySecuritySettings() override;
     bool IsOldWindows() const override;
     std::vector<platform::SerialPortInfo> ModemPorts() const override;
+    TRegistryOptions& RegistryOptions() override { return *m_registryOptions; }
 
 Q_SIGNALS:
     // The shutdown command was confirmed; the event loop ends next.

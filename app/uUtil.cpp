@@ -47,7 +47,9 @@ bool IsAllowedUser(TDM& dm, const QString& userName)
 QColor CurrentDetailColor(TDM& dm)
 {
     const int value = dm.Setting(dm.cdsConfigDetailColor).AsInteger();
-    if (value <= 0)
+    // Beyond 24 bits the value is no colour of ours (a system colour of
+    // another program, a damaged file): black, as for none.
+    if (value <= 0 || value > 0xFFFFFF)
         return Qt::black;
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }

@@ -17,7 +17,8 @@ QString LoggedOnUserName(platform::ISystemInfo& systemInfo);
 bool IsAllowedUser(TDM& dm, const QString& userName);
 
 // The accent colour of window details: DetailColor read as RGB (red in the
-// low byte), black when it is 0 or less or the settings cannot be read.
+// low byte), black when it is 0 or less, beyond 24 bits or the settings
+// cannot be read.
 QColor CurrentDetailColor(TDM& dm);
 
 // ---- The security password ----

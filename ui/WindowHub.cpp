@@ -2,8 +2,10 @@
 
 #include "app/EngineServices.h"
 #include "ui/uAgendarDesconexao.h"
+#include "ui/uDataHora.h"
 #include "ui/Look.h"
 #include "ui/uPrincipal.h"
+#include "ui/uOpcoes.h"
 #include "ui/uResumo.h"
 #include "ui/uSeguranca.h"
 #include "ui/uTelefone.h"
@@ -138,5 +140,7 @@ TfrmPrincipal::TSettingsWindows TWindowHub::SettingsWindows()
     windows.Seguranca = [this](QWidget* parent) { ShowSecurityOptions(m_engine, parent); };
     windows.Usuarios = [this](QWidget* parent) { ShowAllowedUsers(m_engine.DM(), parent); };
     windows.Telefone = [this](QWidget* parent) { ShowPhoneSettings(m_engine, parent); };
+    windows.Opcoes = [this](QWidget* parent) { ShowGeneralOptions(m_engine, parent); };
+    windows.DataHora = [this](QWidget* parent) { ShowDateTimeSettings(m_engine, parent); };
     return windows;
 }

@@ -56,6 +56,15 @@ public:
     bool IsOldWindows() const override { return oldWindows; }
     std::vector<platform::SerialPortInfo> ModemPorts() const override { return modemPorts; }
 
+    // ---- The general options: the test's own registry options ----
+    TRegistryOptions* registryOptions = nullptr;
+    TRegistryOptions& RegistryOptions() override
+    {
+        if (!registryOptions)
+            qFatal("the test gave the windows no registry options");
+        return *registryOptions;
+    }
+
     // ---- The editing controls' switches the windows registered ----
     struct TEditingSwitch {
         QPointer<QObject> window;
