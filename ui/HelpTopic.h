@@ -18,6 +18,13 @@ inline const QString Tarifa = QStringLiteral("tarifa");
 inline const QString Opcoes = QStringLiteral("opcoes");
 inline const QString AtalhoNavegador = QStringLiteral("atalho-navegador");
 inline const QString DataHora = QStringLiteral("data-hora");
+inline const QString Resumo = QStringLiteral("resumo");
+inline const QString Sobre = QStringLiteral("sobre");
+inline const QString Seguranca = QStringLiteral("seguranca");
+inline const QString Usuarios = QStringLiteral("usuarios");
+inline const QString Desconexao = QStringLiteral("desconexao");
+inline const QString Atualizacao = QStringLiteral("atualizacao-tarifas");
+inline const QString LogAtualizacao = QStringLiteral("log-atualizacao");
 
 // Every anchor a window of this program asks for.
 QStringList All();

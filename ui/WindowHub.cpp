@@ -3,6 +3,7 @@
 #include "app/EngineServices.h"
 #include "ui/uAgendarDesconexao.h"
 #include "ui/uDataHora.h"
+#include "ui/HelpTopic.h"
 #include "ui/Look.h"
 #include "ui/uPrincipal.h"
 #include "ui/uOpcoes.h"
@@ -55,6 +56,7 @@ void TWindowHub::ShowSummary()
 {
     if (!frmResumo)
         frmResumo = new TfrmResumo(m_engine);
+        HelpTopic::Install(frmResumo, m_engine, HelpTopic::Resumo);
     frmResumo->show();
 }
 
@@ -77,6 +79,7 @@ void TWindowHub::ShowScheduleWindow()
 {
     if (!frmAgendarDesconexao)
         frmAgendarDesconexao = new TfrmAgendarDesconexao(m_engine);
+        HelpTopic::Install(frmAgendarDesconexao, m_engine, HelpTopic::Desconexao);
     frmAgendarDesconexao->show();
     // Opened from the tray, it comes to the front with the keyboard.
     frmAgendarDesconexao->raise();
@@ -89,6 +92,7 @@ void TWindowHub::ShowTariffUpdateWindow()
 {
     if (!frmAtualizacao)
         frmAtualizacao = new TfrmAtualizacao(m_engine, frmLogAtualizacao);
+        HelpTopic::Install(frmAtualizacao, m_engine, HelpTopic::Atualizacao);
     frmAtualizacao->show();
     frmAtualizacao->raise();
     frmAtualizacao->activateWindow();
@@ -126,6 +130,7 @@ void TWindowHub::ShowUpdateLogWindow(const QStringList& lines)
 {
     if (!frmLogAtualizacao)
         frmLogAtualizacao = new TfrmLogAtualizacao(m_engine.DM());
+        HelpTopic::Install(frmLogAtualizacao, m_engine, HelpTopic::LogAtualizacao);
     frmLogAtualizacao->SetLines(lines);
     Look::CentreOnScreen(frmLogAtualizacao);
     frmLogAtualizacao->show();
@@ -138,7 +143,12 @@ TfrmPrincipal::TSettingsWindows TWindowHub::SettingsWindows()
     // stay disabled.
     TfrmPrincipal::TSettingsWindows windows;
     windows.Seguranca = [this](QWidget* parent) { ShowSecurityOptions(m_engine, parent); };
-    windows.Usuarios = [this](QWidget* parent) { ShowAllowedUsers(m_engine.DM(), parent); };
+    windows.Usuarios = [this](QWidget* parent) {
+        QPointer<TfrmUsuarios> window = new TfrmUsuarios(m_engine.DM(), parent);
+        HelpTopic::Install(window, m_engine, HelpTopic::Usuarios);
+        window->exec();
+        delete window.data();
+    };
     windows.Telefone = [this](QWidget* parent) { ShowPhoneSettings(m_engine, parent); };
     windows.Opcoes = [this](QWidget* parent) { ShowGeneralOptions(m_engine, parent); };
     windows.DataHora = [this](QWidget* parent) { ShowDateTimeSettings(m_engine, parent); };

@@ -5,6 +5,7 @@
 #include "app/uUtil.h"
 #include "core/Errors.h"
 #include "core/UserDialogs.h"
+#include "ui/HelpTopic.h"
 #include "ui/Look.h"
 #include "ui/uLogAtualizacao.h"
 #include "ui_uAtualizacao.h"
@@ -59,8 +60,10 @@ void TfrmAtualizacao::SetProgress(int size, int totsize)
 
 TfrmLogAtualizacao* TfrmAtualizacao::LogWindowBelow()
 {
-    if (!m_logWindow)
+    if (!m_logWindow) {
         m_logWindow = new TfrmLogAtualizacao(m_engine.DM());
+        HelpTopic::Install(m_logWindow, m_engine, HelpTopic::LogAtualizacao);
+    }
     m_logWindow->PlaceBelow(*this);
     // The memo shows the log once, however often it is asked for.
     m_logWindow->SetLines(m_engine.TariffUpdateLog());

@@ -11,6 +11,7 @@
 #include "data/TableModel.h"
 #include "data/uDM.h"
 #include "ui/Grid.h"
+#include "ui/HelpTopic.h"
 #include "ui/Look.h"
 #include "ui/PrincipalArt.h"
 #include "ui/uPeriodo.h"
@@ -171,6 +172,7 @@ TfrmPrincipal::TfrmPrincipal(IEngineServices& engine, QWidget* parent)
     connect(grid, &TDBGrid::TitleClick, this, Guarded([this](int column) { DBGrid1TitleClick(column); }));
 
     // The engine switches the editing controls off while a connection is up.
+    HelpTopic::Install(this, m_engine, HelpTopic::Principal);
     m_engine.RegisterEditingControls(this, Guarded([this](bool enabled) { SetEditingControlsEnabled(enabled); }));
     SetEditingControlsEnabled(m_engine.EditingControlsEnabled());
     EnableMenuItems();
@@ -465,6 +467,7 @@ void TfrmPrincipal::btnPeriodoClick()
     // it takes the dialog with it and nothing here is touched again.
     const QPointer<TfrmPrincipal> alive(this);
     QPointer<TfrmPeriodo> dialog = new TfrmPeriodo(m_dm, m_engine.Now(), this);
+    HelpTopic::Install(dialog, m_engine, HelpTopic::Periodo);
     const int answer = dialog->exec();
     delete dialog.data();
     if (!alive)

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/UserDialogs.h"
 #include "data/uDM.h"
+#include "ui/HelpTopic.h"
 #include "ui/Look.h"
 #include "ui/PasswordBox.h"
 #include "ui/PrincipalArt.h"
@@ -276,6 +277,7 @@ void TfrmSeguranca::BitBtn2Click()
 void ShowSecurityOptions(IEngineServices& engine, QWidget* parent)
 {
     QPointer<TfrmSeguranca> window = new TfrmSeguranca(engine, parent);
+    HelpTopic::Install(window, engine, HelpTopic::Seguranca);
     window->exec();
     delete window.data();
 }

@@ -1,5 +1,6 @@
 #include "ui/WindowHub.h"
 
+#include "app/RegistryOptions.h"
 #include "core/Format.h"
 #include "data/uDM.h"
 #include "platform/fake/FakePlatform.h"
@@ -8,6 +9,7 @@
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/ScheduledHangUpFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,6 +27,7 @@ public:
     platform::FakePlatform fake;
     ScheduledHangUpParts schedule{fake};
     FakeEngineServices engine{dm, fake.Clock()};
+    TRegistryOptions registryOptions{fake.Registry(), QStringLiteral("/opt/pulsim/pulsim")};
     TWindowHub hub{engine};
 
     HubFixture()
@@ -32,6 +35,7 @@ public:
         SetFormatSettings(TFormatSettings::Brazilian());
         fake.Clock().SetNow(EncodeDateTime(2005, 3, 15, 10, 0, 0));
         engine.scheduleControl = &schedule.flow;
+        engine.registryOptions = &registryOptions;
     }
 
     QString SummaryCost() const { return hub.Summary()->findChild<QLabel*>(QStringLiteral("lblCusto"))->text(); }
@@ -127,16 +131,21 @@ private Q_SLOTS:
 
     void settingsCommandsOpenTheirWindows_data()
     {
-        QTest::addColumn<bool>("security");
-        QTest::addRow("security options") << true;
-        QTest::addRow("allowed users") << false;
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addRow("security options") << "actSeguranca" << "TfrmSeguranca";
+        QTest::addRow("allowed users") << "actUsuarios" << "TfrmUsuarios";
+        QTest::addRow("phone and tariff") << "actTelefone" << "TfrmTelefone";
+        QTest::addRow("general options") << "actOpcoes" << "TfrmOpcoes";
+        QTest::addRow("date and time") << "actDataHora" << "TfrmDataHora";
     }
 
-    // The main window's Security and Users commands open their windows,
-    // modally, over it.
+    // The main window's settings commands open their windows, modally, over
+    // it; their buttons and menu items are available.
     void settingsCommandsOpenTheirWindows()
     {
-        QFETCH(bool, security);
+        QFETCH(QString, command);
+        QFETCH(QString, window);
         HubFixture f;
         f.hub.ShowMainWindow();
         TfrmPrincipal* main = f.hub.MainWindow();
@@ -148,8 +157,11 @@ private Q_SLOTS:
             shown = QString::fromLatin1(modal->metaObject()->className());
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         });
-        (security ? main->SecurityAction() : main->UsersAction())->trigger();
-        QCOMPARE(shown, security ? QStringLiteral("TfrmSeguranca") : QStringLiteral("TfrmUsuarios"));
+        QAction* action = main->findChild<QAction*>(command);
+        QVERIFY(action);
+        QVERIFY(main->CommandAvailable(action));
+        action->trigger();
+        QCOMPARE(shown, window);
         QVERIFY(!QApplication::activeModalWidget());
     }
 
