@@ -235,6 +235,26 @@ void TDM::ChangeSettings(const std::function<void()>& change)
         cdsConfig->Post();
 }
 
+void TDM::EditSettings(const std::function<void()>& change)
+{
+    if (!cdsConfig->Active() || cdsConfig->IsEmpty())
+        return;
+    cdsConfig->Edit();
+    change();
+}
+
+void TDM::SaveSettings(const std::function<void()>& change)
+{
+    if (!cdsConfig->Active() || cdsConfig->IsEmpty())
+        return;
+    if (change) {
+        cdsConfig->Edit();
+        change();
+    }
+    if (cdsConfig->State() == TDataSetState::Edit || cdsConfig->State() == TDataSetState::Insert)
+        cdsConfig->Post();
+}
+
 void TDM::AddToTotals(TAccessTotals& totals, TDateTime start, TDateTime end) const
 {
     if (cdsAcessosInicio->AsDateTime() < start || cdsAcessosFim->AsDateTime() > end)

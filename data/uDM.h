@@ -131,6 +131,16 @@ public:
     // Nothing is written while the settings file could not be read.
     void ChangeSettings(const std::function<void()>& change);
 
+    // ---- The settings windows' edit of the settings row ----
+    // A control bound to a setting writes into the row's edit, which waits
+    // for the window's save: starts that edit (or joins one open) and writes
+    // `change`. Nothing is written while the settings file could not be read.
+    void EditSettings(const std::function<void()>& change);
+    // The window's save: writes `change` (if any) into the row and posts the
+    // row's edit, with whatever its bound controls wrote (the settings file is
+    // written); with no change and no edit open, nothing is written.
+    void SaveSettings(const std::function<void()>& change = {});
+
     // Handlers of the tables' events.
     void cdsAcessosAfterPost(TTable* DataSet);
     void cdsAcessosCalcFields(TTable* DataSet);

@@ -32,11 +32,7 @@ TfrmDataHora::TfrmDataHora(IEngineServices& engine, QWidget* parent)
     // The check boxes are bound to their fields: a click edits the row.
     const auto bind = [this](QCheckBox* box, TField* field) {
         connect(box, &QCheckBox::clicked, this, Guarded([this, field](bool checked) {
-                    TTable* config = m_dm.cdsConfig;
-                    if (!config->Active() || config->IsEmpty())
-                        return;
-                    config->Edit();
-                    field->SetAsBoolean(checked);
+                    m_dm.EditSettings([&] { field->SetAsBoolean(checked); });
                 }));
     };
     bind(ui->ckbAtualizarHora, m_dm.cdsConfigAtualizarHora);
@@ -79,14 +75,11 @@ void TfrmDataHora::SaveSettings()
 {
     const int wait = ui->spnTempoEspera->value();
     const int zone = ui->spnFusoHorario->value();
-    m_dm.ChangeSettings([&] {
+    // The check boxes' changes are in the same edit.
+    m_dm.SaveSettings([&] {
         m_dm.cdsConfigTempoEspera->SetAsInteger(wait);
         m_dm.cdsConfigFusoHorario->SetAsInteger(zone);
     });
-    // The check boxes' changes are in the same edit.
-    TTable* config = m_dm.cdsConfig;
-    if (config->Active() && (config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert))
-        config->Post();
 }
 
 QCheckBox* TfrmDataHora::UpdateBox() const { return ui->ckbAtualizarHora; }

@@ -73,25 +73,14 @@ void TfrmOpcoes::FormShow()
     ui->ckbSplash->setChecked(registry.ReadShowSplash());
 }
 
-void TfrmOpcoes::EditSetting(const std::function<void()>& change)
-{
-    // Bound to the settings row: the change waits there until the window
-    // closes (or another save of the row).
-    TTable* config = m_dm.cdsConfig;
-    if (!config->Active() || config->IsEmpty())
-        return;
-    config->Edit();
-    change();
-}
-
 void TfrmOpcoes::ckbInformarGastosClick(bool checked)
 {
-    EditSetting([&] { m_dm.cdsConfigInformarGastos->SetAsBoolean(checked); });
+    m_dm.EditSettings([&] { m_dm.cdsConfigInformarGastos->SetAsBoolean(checked); });
 }
 
 void TfrmOpcoes::ckbAbrirComWindowsClick(bool checked)
 {
-    EditSetting([&] { m_dm.cdsConfigAbrirComWindows->SetAsBoolean(checked); });
+    m_dm.EditSettings([&] { m_dm.cdsConfigAbrirComWindows->SetAsBoolean(checked); });
     m_engine.RegistryOptions().SetRunAtStartup(checked);
 }
 
@@ -137,10 +126,7 @@ void TfrmOpcoes::shpCorMouseDown()
         return;
     PaintSquare(color);
     const int value = ColorValue(color);
-    m_dm.ChangeSettings([&] { m_dm.cdsConfigDetailColor->SetAsInteger(value); });
-    TTable* config = m_dm.cdsConfig;
-    if (config->Active() && (config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert))
-        config->Post();
+    m_dm.SaveSettings([&] { m_dm.cdsConfigDetailColor->SetAsInteger(value); });
     Look::ApplyDetailColor(this, CurrentDetailColor(m_dm));
 }
 
@@ -162,11 +148,7 @@ void TfrmOpcoes::done(int result)
             ui->ckbAtalhoIE->setFocus(Qt::OtherFocusReason);
         // Clicked boxes are saved however the window is closed; none stays
         // pending in the settings row for an unrelated save to store later.
-        RunGuarded([this] {
-            TTable* config = m_dm.cdsConfig;
-            if (config->Active() && (config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert))
-                config->Post();
-        });
+        RunGuarded([this] { m_dm.SaveSettings(); });
     }
     QDialog::done(result);
 }

@@ -62,7 +62,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void EditSetting(const std::function<void()>& change);
     void PaintSquare(const QColor& color);
 
     IEngineServices& m_engine;

@@ -84,10 +84,7 @@ void TfrmTarifa::btnOKClick()
     tarifas->Edit();
     m_dm.cdsTarifasTarifa->SetAsFloat(tariff);
     tarifas->Post();
-    m_dm.ChangeSettings([&] { m_dm.cdsConfigTarifaSelecionada->SetAsFloat(tariff); });
-    TTable* config = m_dm.cdsConfig;
-    if (config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert)
-        config->Post();
+    m_dm.SaveSettings([&] { m_dm.cdsConfigTarifaSelecionada->SetAsFloat(tariff); });
     accept();
 }
 

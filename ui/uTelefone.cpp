@@ -23,16 +23,6 @@ namespace {
 // The closing day as the settings keep it: 0 stands for the 20th.
 constexpr int DefaultClosingDay = 20;
 
-// Writes into the settings row and saves it, an edit already open (the check
-// box's) included.
-void PostSettings(TDM& dm, const std::function<void()>& change)
-{
-    dm.ChangeSettings(change);
-    TTable* config = dm.cdsConfig;
-    if (config->Active() && (config->State() == TDataSetState::Edit || config->State() == TDataSetState::Insert))
-        config->Post();
-}
-
 } // namespace
 
 TfrmTelefone::TfrmTelefone(IEngineServices& engine, QWidget* parent)
@@ -60,10 +50,7 @@ TfrmTelefone::TfrmTelefone(IEngineServices& engine, QWidget* parent)
     connect(ui->ckbAtualizarTarifa, &QCheckBox::clicked, this, Guarded([this](bool checked) {
                 // Bound to the field: the change waits in the settings row for
                 // the next save, at the latest the one made on closing.
-                if (m_dm.cdsConfig->Active() && !m_dm.cdsConfig->IsEmpty()) {
-                    m_dm.cdsConfig->Edit();
-                    m_dm.cdsConfigAtualizarTarifa->SetAsBoolean(checked);
-                }
+                m_dm.EditSettings([&] { m_dm.cdsConfigAtualizarTarifa->SetAsBoolean(checked); });
             }));
     connect(ui->btnAlterarTarifa, &QToolButton::clicked, this, Guarded([this] { btnAlterarTarifaClick(); }));
     connect(ui->btnTarifas, &QPushButton::clicked, this, Guarded([this] { btnTarifasClick(); }));
@@ -184,13 +171,13 @@ void TfrmTelefone::cmbEstadoChange(int index)
     if (m_dm.cdsTarifasTarifa->IsNull()) {
         // A row without a price: chosen all the same, but the price in use
         // stays until one is typed for it.
-        PostSettings(m_dm, [&] { m_dm.cdsConfigEstadoSelecionado->SetAsString(code); });
+        m_dm.SaveSettings([&] { m_dm.cdsConfigEstadoSelecionado->SetAsString(code); });
         ShowInfo(QStringLiteral("A tarifa escolhida não tem valor. O valor em uso continua valendo até que você "
                                 "informe o novo valor no botão ao lado do Estado."));
         return;
     }
     const double tariff = m_dm.cdsTarifasTarifa->AsFloat();
-    PostSettings(m_dm, [&] {
+    m_dm.SaveSettings([&] {
         m_dm.cdsConfigTarifaSelecionada->SetAsFloat(tariff);
         m_dm.cdsConfigEstadoSelecionado->SetAsString(code);
     });
@@ -249,7 +236,7 @@ void TfrmTelefone::SaveLineSettings()
 {
     const int minutes = ui->spnMinutosPulso->value();
     const int closingDay = ui->spnDiaFechaConta->value();
-    PostSettings(m_dm, [&] {
+    m_dm.SaveSettings([&] {
         m_dm.cdsConfigMinutosPulso->SetAsInteger(minutes);
         m_dm.cdsConfigDiaFechaConta->SetAsInteger(closingDay);
     });

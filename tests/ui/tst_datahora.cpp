@@ -1,10 +1,7 @@
 #include "ui/uDataHora.h"
 
 #include "data/uDM.h"
-#include "platform/fake/FakeClock.h"
-#include "tests/support/DialogRecorder.h"
-#include "tests/support/FakeEngineServices.h"
-#include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/SettingsWindowFixture.h"
 #include "tests/support/Typing.h"
 
 #include <QApplication>
@@ -18,12 +15,8 @@
 
 namespace {
 
-class DateTimeFixture : public ProgramFolderFixture {
+class DateTimeFixture : public SettingsWindowFixture<TfrmDataHora> {
 public:
-    DialogRecorder dialogs;
-    platform::FakeClock clock;
-    FakeEngineServices engine{dm, clock};
-    std::unique_ptr<TfrmDataHora> window;
 
     DateTimeFixture(int zone = 0, int wait = 60)
     {
@@ -35,21 +28,6 @@ public:
         });
     }
 
-    TfrmDataHora& Open()
-    {
-        window = std::make_unique<TfrmDataHora>(engine);
-        window->show();
-        window->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window.get());
-        return *window;
-    }
-
-    QVariant Saved(const char* field)
-    {
-        TDM reader;
-        reader.DataModuleCreate(Path());
-        return reader.cdsConfig->FieldByName(QString::fromLatin1(field))->Value();
-    }
 };
 
 } // namespace

@@ -3,11 +3,8 @@
 #include "app/RegistryOptions.h"
 #include "app/uUtil.h"
 #include "data/uDM.h"
-#include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeRegistry.h"
-#include "tests/support/DialogRecorder.h"
-#include "tests/support/FakeEngineServices.h"
-#include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/SettingsWindowFixture.h"
 #include "tests/support/ScopedXdgHome.h"
 
 #include <QApplication>
@@ -28,33 +25,13 @@ using Root = platform::IRegistry::Root;
 const std::string ExtensionsKey = "Software\\Microsoft\\Internet Explorer\\Extensions";
 const std::string RunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-class OptionsFixture : public ProgramFolderFixture {
+class OptionsFixture : public SettingsWindowFixture<TfrmOpcoes> {
 public:
     ScopedXdgHome home;
-    DialogRecorder dialogs;
-    platform::FakeClock clock;
     platform::FakeRegistry registry;
     TRegistryOptions options{registry, QStringLiteral("/opt/pulsim/pulsim")};
-    FakeEngineServices engine{dm, clock};
-    std::unique_ptr<TfrmOpcoes> window;
 
     OptionsFixture() { engine.registryOptions = &options; }
-
-    TfrmOpcoes& Open()
-    {
-        window = std::make_unique<TfrmOpcoes>(engine);
-        window->show();
-        window->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window.get());
-        return *window;
-    }
-
-    QVariant Saved(const char* field)
-    {
-        TDM reader;
-        reader.DataModuleCreate(Path());
-        return reader.cdsConfig->FieldByName(QString::fromLatin1(field))->Value();
-    }
 
     bool ButtonKeyExists() { return !registry.SubKeyNames(Root::LocalMachine, ExtensionsKey).empty(); }
     bool RunValueExists() { return registry.ReadValue(Root::LocalMachine, RunKey, "Pulsim").has_value(); }

@@ -3,10 +3,7 @@
 #include "core/Format.h"
 #include "data/TableModel.h"
 #include "data/uDM.h"
-#include "platform/fake/FakeClock.h"
-#include "tests/support/DialogRecorder.h"
-#include "tests/support/FakeEngineServices.h"
-#include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/SettingsWindowFixture.h"
 #include "tests/support/Typing.h"
 #include "ui/Grid.h"
 #include "ui/uFrmCadastrarEstados.h"
@@ -67,12 +64,8 @@ void WhenShown(QObject* context, bool& ok, std::function<bool(W&)> act)
     timer->start(10);
 }
 
-class PhoneFixture : public ProgramFolderFixture {
+class PhoneFixture : public SettingsWindowFixture<TfrmTelefone> {
 public:
-    DialogRecorder dialogs;
-    platform::FakeClock clock;
-    FakeEngineServices engine{dm, clock};
-    std::unique_ptr<TfrmTelefone> window;
 
     explicit PhoneFixture(const QList<TariffRow>& rows = Tariffs, const QString& selected = QStringLiteral("SP001"))
     {
@@ -104,22 +97,6 @@ public:
         tarifas->SaveToFile();
     }
 
-    TfrmTelefone& Open()
-    {
-        window = std::make_unique<TfrmTelefone>(engine);
-        window->show();
-        window->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window.get());
-        return *window;
-    }
-
-    // The settings as Config.cds holds them now.
-    QVariant Saved(const char* field)
-    {
-        TDM reader;
-        reader.DataModuleCreate(Path());
-        return reader.cdsConfig->FieldByName(QString::fromLatin1(field))->Value();
-    }
     double SavedTariff(const QString& code)
     {
         TDM reader;

@@ -74,6 +74,47 @@ private Q_SLOTS:
         QVERIFY(f.hub.MainWindow());
     }
 
+    // F1 in a window the hub opens shows that window's help section.
+    void f1OpensTheWindowsHelpSection_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("anchor");
+        QTest::addRow("main window") << "main" << "principal";
+        QTest::addRow("summary") << "summary" << "resumo";
+        QTest::addRow("scheduled disconnection") << "schedule" << "desconexao";
+        QTest::addRow("tariff update") << "update" << "atualizacao-tarifas";
+        QTest::addRow("tariff update log") << "log" << "log-atualizacao";
+    }
+
+    void f1OpensTheWindowsHelpSection()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, anchor);
+        HubFixture f;
+        QWidget* shown = nullptr;
+        if (window == QLatin1String("main")) {
+            f.hub.ShowMainWindow();
+            shown = f.hub.MainWindow();
+        } else if (window == QLatin1String("summary")) {
+            f.hub.ShowSummary();
+            shown = f.hub.Summary();
+        } else if (window == QLatin1String("schedule")) {
+            f.hub.ShowScheduleWindow();
+            shown = f.hub.ScheduleWindow();
+        } else if (window == QLatin1String("update")) {
+            f.hub.ShowTariffUpdateWindow();
+            shown = f.hub.TariffUpdateWindow();
+        } else {
+            f.hub.ShowUpdateLogWindow({});
+            shown = f.hub.UpdateLogWindow();
+        }
+        QVERIFY(shown);
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_F1);
+        QCOMPARE(f.engine.calls.filter(QStringLiteral("ShowHelp")), QStringList{QStringLiteral("ShowHelp ") + anchor});
+    }
+
     void summaryIsCreatedShownRefreshedAndClosed()
     {
         HubFixture f;
