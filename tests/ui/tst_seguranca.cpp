@@ -6,7 +6,7 @@
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeEngineServices.h"
 #include "tests/support/FileReplaceCounter.h"
-#include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/SettingsWindowFixture.h"
 #include "tests/support/Typing.h"
 
 #include <QApplication>
@@ -45,26 +45,13 @@ const QList<QPair<QString, QString>> Switches = {
 
 // The window over the engine as the windows see it, shown and active, with
 // the stored security password `password`.
-class SecurityFixture : public ProgramFolderFixture {
+class SecurityFixture : public SettingsWindowFixture<TfrmSeguranca> {
 public:
-    DialogRecorder dialogs;
-    platform::FakeClock clock;
-    FakeEngineServices engine{dm, clock};
-    std::unique_ptr<TfrmSeguranca> window;
 
     explicit SecurityFixture(const QString& password = {}, bool oldWindows = false)
     {
         SetPassword(password);
         engine.oldWindows = oldWindows;
-    }
-
-    TfrmSeguranca& Open()
-    {
-        window = std::make_unique<TfrmSeguranca>(engine);
-        window->show();
-        window->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window.get());
-        return *window;
     }
 
     QLineEdit* Box() const { return window->PasswordBox(); }
@@ -73,12 +60,7 @@ public:
         return UnscramblePassword(dm.cdsConfigSenhaSeguranca->AsString(), PasswordKey);
     }
     // The settings as Config.cds holds them now.
-    bool SavedSwitch(const char* field)
-    {
-        TDM reader;
-        reader.DataModuleCreate(Path());
-        return reader.cdsConfig->FieldByName(QString::fromLatin1(field))->AsBoolean();
-    }
+    bool SavedSwitch(const char* field) { return Saved(field).toBool(); }
 
     // Clicks into the password box, types and leaves it with Tab.
     void TypePassword(const QString& text, bool leave = true)
