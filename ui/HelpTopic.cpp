@@ -18,8 +18,8 @@ namespace HelpTopic {
 
 QStringList All()
 {
-    return {Principal, Periodo,    Telefone,  Tarifas,  Tarifa,     Opcoes,      AtalhoNavegador,
-            DataHora,  Resumo,     Sobre,     Seguranca, Usuarios, Desconexao, Atualizacao, LogAtualizacao};
+    return {Principal, Periodo, Telefone,  Tarifas,  Tarifa,     Opcoes,      AtalhoNavegador, DataHora,
+            Resumo,    Sobre,   Seguranca, Usuarios, Desconexao, Atualizacao, LogAtualizacao};
 }
 
 void Install(QWidget* window, IEngineServices& engine, const QString& anchor)

@@ -1,12 +1,12 @@
 #include "ui/WindowHub.h"
 
 #include "app/EngineServices.h"
-#include "ui/uAgendarDesconexao.h"
-#include "ui/uDataHora.h"
 #include "ui/HelpTopic.h"
 #include "ui/Look.h"
-#include "ui/uPrincipal.h"
+#include "ui/uAgendarDesconexao.h"
+#include "ui/uDataHora.h"
 #include "ui/uOpcoes.h"
+#include "ui/uPrincipal.h"
 #include "ui/uResumo.h"
 #include "ui/uSeguranca.h"
 #include "ui/uTelefone.h"
@@ -54,9 +54,10 @@ bool TWindowHub::SummaryVisible() const
 
 void TWindowHub::ShowSummary()
 {
-    if (!frmResumo)
+    if (!frmResumo) {
         frmResumo = new TfrmResumo(m_engine);
         HelpTopic::Install(frmResumo, m_engine, HelpTopic::Resumo);
+    }
     frmResumo->show();
 }
 
@@ -77,9 +78,10 @@ void TWindowHub::RefreshSummary()
 
 void TWindowHub::ShowScheduleWindow()
 {
-    if (!frmAgendarDesconexao)
+    if (!frmAgendarDesconexao) {
         frmAgendarDesconexao = new TfrmAgendarDesconexao(m_engine);
         HelpTopic::Install(frmAgendarDesconexao, m_engine, HelpTopic::Desconexao);
+    }
     frmAgendarDesconexao->show();
     // Opened from the tray, it comes to the front with the keyboard.
     frmAgendarDesconexao->raise();
@@ -90,9 +92,10 @@ void TWindowHub::ShowScheduleWindow()
 
 void TWindowHub::ShowTariffUpdateWindow()
 {
-    if (!frmAtualizacao)
+    if (!frmAtualizacao) {
         frmAtualizacao = new TfrmAtualizacao(m_engine, frmLogAtualizacao);
         HelpTopic::Install(frmAtualizacao, m_engine, HelpTopic::Atualizacao);
+    }
     frmAtualizacao->show();
     frmAtualizacao->raise();
     frmAtualizacao->activateWindow();
@@ -128,9 +131,10 @@ void TWindowHub::ClearUpdateLogWindow()
 
 void TWindowHub::ShowUpdateLogWindow(const QStringList& lines)
 {
-    if (!frmLogAtualizacao)
+    if (!frmLogAtualizacao) {
         frmLogAtualizacao = new TfrmLogAtualizacao(m_engine.DM());
         HelpTopic::Install(frmLogAtualizacao, m_engine, HelpTopic::LogAtualizacao);
+    }
     frmLogAtualizacao->SetLines(lines);
     Look::CentreOnScreen(frmLogAtualizacao);
     frmLogAtualizacao->show();

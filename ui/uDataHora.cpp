@@ -31,9 +31,8 @@ TfrmDataHora::TfrmDataHora(IEngineServices& engine, QWidget* parent)
 
     // The check boxes are bound to their fields: a click edits the row.
     const auto bind = [this](QCheckBox* box, TField* field) {
-        connect(box, &QCheckBox::clicked, this, Guarded([this, field](bool checked) {
-                    m_dm.EditSettings([&] { field->SetAsBoolean(checked); });
-                }));
+        connect(box, &QCheckBox::clicked, this,
+                Guarded([this, field](bool checked) { m_dm.EditSettings([&] { field->SetAsBoolean(checked); }); }));
     };
     bind(ui->ckbAtualizarHora, m_dm.cdsConfigAtualizarHora);
     bind(ui->ckbHorarioVerao, m_dm.cdsConfigHorarioVerao);
@@ -82,11 +81,26 @@ void TfrmDataHora::SaveSettings()
     });
 }
 
-QCheckBox* TfrmDataHora::UpdateBox() const { return ui->ckbAtualizarHora; }
-QCheckBox* TfrmDataHora::DaylightSavingBox() const { return ui->ckbHorarioVerao; }
-QSpinBox* TfrmDataHora::ZoneBox() const { return ui->spnFusoHorario; }
-QSpinBox* TfrmDataHora::WaitBox() const { return ui->spnTempoEspera; }
-QPushButton* TfrmDataHora::OkButton() const { return ui->btnOK; }
+QCheckBox* TfrmDataHora::UpdateBox() const
+{
+    return ui->ckbAtualizarHora;
+}
+QCheckBox* TfrmDataHora::DaylightSavingBox() const
+{
+    return ui->ckbHorarioVerao;
+}
+QSpinBox* TfrmDataHora::ZoneBox() const
+{
+    return ui->spnFusoHorario;
+}
+QSpinBox* TfrmDataHora::WaitBox() const
+{
+    return ui->spnTempoEspera;
+}
+QPushButton* TfrmDataHora::OkButton() const
+{
+    return ui->btnOK;
+}
 
 void ShowDateTimeSettings(IEngineServices& engine, QWidget* parent)
 {

@@ -25,13 +25,14 @@ TfrmCadastrarEstados::TfrmCadastrarEstados(IEngineServices& engine, QWidget* par
 
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment centre = Qt::AlignCenter;
-    m_model = new TTableModel(m_dm.cdsTarifas,
-                              {
-                                  {QStringLiteral("Estado"), QStringLiteral("Estado"), left, left},
-                                  {QStringLiteral("Operadora"), QStringLiteral("Operadora"), left, left},
-                                  {QStringLiteral("Tarifa"), QStringLiteral("Tarifa"), Qt::AlignRight | Qt::AlignVCenter, centre},
-                              },
-                              this);
+    m_model = new TTableModel(
+        m_dm.cdsTarifas,
+        {
+            {QStringLiteral("Estado"), QStringLiteral("Estado"), left, left},
+            {QStringLiteral("Operadora"), QStringLiteral("Operadora"), left, left},
+            {QStringLiteral("Tarifa"), QStringLiteral("Tarifa"), Qt::AlignRight | Qt::AlignVCenter, centre},
+        },
+        this);
     TDBGrid* grid = ui->DBGrid1;
     grid->SetTableModel(m_model);
     grid->SetColumnWidths({153, 153, 82});

@@ -30,8 +30,7 @@ TfrmOpcoes::TfrmOpcoes(IEngineServices& engine, QWidget* parent)
     ui->imgResumo->setPixmap(Artwork::InformationPicture(32));
     ui->imgInicializacao->setPixmap(PrincipalArt::ToolImage(PrincipalArt::TToolImage::Options, 32));
     ui->imgAtalho->setPixmap(Artwork::ProgramPicture(32));
-    ui->imgSplash->setPixmap(
-        Artwork::SplashPicture().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->imgSplash->setPixmap(Artwork::SplashPicture().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->btnOK->setIcon(PrincipalArt::ConfirmPicture());
     ui->shpCor->installEventFilter(this);
 
@@ -153,13 +152,34 @@ void TfrmOpcoes::done(int result)
     QDialog::done(result);
 }
 
-QCheckBox* TfrmOpcoes::SummaryBox() const { return ui->ckbInformarGastos; }
-QCheckBox* TfrmOpcoes::StartupBox() const { return ui->ckbAbrirComWindows; }
-QCheckBox* TfrmOpcoes::BrowserButtonBox() const { return ui->ckbAtalhoIE; }
-QCheckBox* TfrmOpcoes::SplashBox() const { return ui->ckbSplash; }
-QFrame* TfrmOpcoes::ColorSquare() const { return ui->shpCor; }
-QLabel* TfrmOpcoes::ColorCaption() const { return ui->lblCor; }
-QPushButton* TfrmOpcoes::OkButton() const { return ui->btnOK; }
+QCheckBox* TfrmOpcoes::SummaryBox() const
+{
+    return ui->ckbInformarGastos;
+}
+QCheckBox* TfrmOpcoes::StartupBox() const
+{
+    return ui->ckbAbrirComWindows;
+}
+QCheckBox* TfrmOpcoes::BrowserButtonBox() const
+{
+    return ui->ckbAtalhoIE;
+}
+QCheckBox* TfrmOpcoes::SplashBox() const
+{
+    return ui->ckbSplash;
+}
+QFrame* TfrmOpcoes::ColorSquare() const
+{
+    return ui->shpCor;
+}
+QLabel* TfrmOpcoes::ColorCaption() const
+{
+    return ui->lblCor;
+}
+QPushButton* TfrmOpcoes::OkButton() const
+{
+    return ui->btnOK;
+}
 
 void ShowGeneralOptions(IEngineServices& engine, QWidget* parent)
 {

@@ -242,15 +242,42 @@ void TfrmTelefone::SaveLineSettings()
     });
 }
 
-QComboBox* TfrmTelefone::StateBox() const { return ui->cmbEstado; }
-QLabel* TfrmTelefone::OperatorText() const { return ui->txtOperadora; }
-QLabel* TfrmTelefone::TariffText() const { return ui->txtTarifa; }
-QSpinBox* TfrmTelefone::MinutesBox() const { return ui->spnMinutosPulso; }
-QSpinBox* TfrmTelefone::ClosingDayBox() const { return ui->spnDiaFechaConta; }
-QCheckBox* TfrmTelefone::UpdateBox() const { return ui->ckbAtualizarTarifa; }
-QToolButton* TfrmTelefone::TariffButton() const { return ui->btnAlterarTarifa; }
-QPushButton* TfrmTelefone::TariffsButton() const { return ui->btnTarifas; }
-QPushButton* TfrmTelefone::OkButton() const { return ui->btnOK; }
+QComboBox* TfrmTelefone::StateBox() const
+{
+    return ui->cmbEstado;
+}
+QLabel* TfrmTelefone::OperatorText() const
+{
+    return ui->txtOperadora;
+}
+QLabel* TfrmTelefone::TariffText() const
+{
+    return ui->txtTarifa;
+}
+QSpinBox* TfrmTelefone::MinutesBox() const
+{
+    return ui->spnMinutosPulso;
+}
+QSpinBox* TfrmTelefone::ClosingDayBox() const
+{
+    return ui->spnDiaFechaConta;
+}
+QCheckBox* TfrmTelefone::UpdateBox() const
+{
+    return ui->ckbAtualizarTarifa;
+}
+QToolButton* TfrmTelefone::TariffButton() const
+{
+    return ui->btnAlterarTarifa;
+}
+QPushButton* TfrmTelefone::TariffsButton() const
+{
+    return ui->btnTarifas;
+}
+QPushButton* TfrmTelefone::OkButton() const
+{
+    return ui->btnOK;
+}
 
 void ShowPhoneSettings(IEngineServices& engine, QWidget* parent)
 {

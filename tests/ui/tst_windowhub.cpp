@@ -92,21 +92,24 @@ private Q_SLOTS:
         QFETCH(QString, anchor);
         HubFixture f;
         QWidget* shown = nullptr;
-        if (window == QLatin1String("main")) {
-            f.hub.ShowMainWindow();
-            shown = f.hub.MainWindow();
-        } else if (window == QLatin1String("summary")) {
-            f.hub.ShowSummary();
-            shown = f.hub.Summary();
-        } else if (window == QLatin1String("schedule")) {
-            f.hub.ShowScheduleWindow();
-            shown = f.hub.ScheduleWindow();
-        } else if (window == QLatin1String("update")) {
-            f.hub.ShowTariffUpdateWindow();
-            shown = f.hub.TariffUpdateWindow();
-        } else {
-            f.hub.ShowUpdateLogWindow({});
-            shown = f.hub.UpdateLogWindow();
+        // Shown twice: a window the hub shows again keeps one F1.
+        for (int time = 0; time < 2; ++time) {
+            if (window == QLatin1String("main")) {
+                f.hub.ShowMainWindow();
+                shown = f.hub.MainWindow();
+            } else if (window == QLatin1String("summary")) {
+                f.hub.ShowSummary();
+                shown = f.hub.Summary();
+            } else if (window == QLatin1String("schedule")) {
+                f.hub.ShowScheduleWindow();
+                shown = f.hub.ScheduleWindow();
+            } else if (window == QLatin1String("update")) {
+                f.hub.ShowTariffUpdateWindow();
+                shown = f.hub.TariffUpdateWindow();
+            } else {
+                f.hub.ShowUpdateLogWindow({});
+                shown = f.hub.UpdateLogWindow();
+            }
         }
         QVERIFY(shown);
         shown->activateWindow();
