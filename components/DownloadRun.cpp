@@ -1,5 +1,6 @@
 #include "components/DownloadRun.h"
 
+#include "components/DownloadAnswer.h"
 #include "components/DownloadBase64.h"
 #include "components/DownloadProxy.h"
 #include "core/SafeFile.h"
@@ -11,7 +12,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -32,13 +32,6 @@ QString TargetPath(const TDownloadItem& item)
     if (item.TargetDir.endsWith(QLatin1Char('/')) || item.TargetDir.endsWith(QLatin1Char('\\')))
         return item.TargetDir + name;
     return item.TargetDir + QLatin1Char('/') + name;
-}
-
-// Dates compared to the millisecond, so that two day counts of the same
-// moment built different ways never differ by a rounding.
-qint64 Milliseconds(TDateTime value)
-{
-    return std::llround(value * MSecsPerDay);
 }
 
 } // namespace
@@ -205,9 +198,19 @@ bool TDownloadRun::AcceptHeaders()
 {
     m_headersSeen = true;
     TDownloadItem& item = m_setup.Items[size_t(m_index)];
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    TDownloadAnswer answer;
+    answer.Status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.Headers = m_reply->rawHeaderPairs();
+    const TDownloadJudgement judgement = JudgeDownloadAnswer(answer, item, bool(m_setup.Events.OnFileDateCheck));
+    if (judgement.HasServerDate) {
+        item.ServerFileDate = judgement.ServerDate;
+        // A bound handler hears the date whatever comes next.
+        if (m_setup.Events.OnFileDateCheck)
+            Raise(m_setup.Events.OnFileDateCheck, m_index, judgement.ServerDate, true);
+    }
 
-    if (status == 401 && item.Authenticate != TDownloadAuthentication::daNever) {
+    switch (judgement.Verdict) {
+    case TDownloadVerdict::AskLogin:
         DropReply();
         if (!AskLogin(m_userName, m_password)) {
             EndItem();
@@ -215,41 +218,28 @@ bool TDownloadRun::AcceptHeaders()
         }
         SendRequest();
         return false;
-    }
-    if (status >= 300) {
+    case TDownloadVerdict::HttpError:
         DropReply();
-        Fail(status, QStringLiteral("Returned http error code ") + QString::number(status));
+        Fail(answer.Status, QStringLiteral("Returned http error code ") + QString::number(answer.Status));
         return false;
-    }
-
-    if (item.CopyNewerOnly || m_setup.Events.OnFileDateCheck) {
-        const QDateTime modified = m_reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
-        if (!modified.isValid()) {
-            DropReply();
-            Fail(DownloadErrorNoFileDate, QStringLiteral("No Last-Modified date from ") + item.URL);
-            return false;
-        }
-        // The server's Greenwich time, taken as it stands.
-        const TDateTime serverDate = FromQDateTime(modified.toUTC());
-        item.ServerFileDate = serverDate;
-        if (m_setup.Events.OnFileDateCheck) {
-            Raise(m_setup.Events.OnFileDateCheck, m_index, serverDate, true);
-        } else if (Milliseconds(serverDate) <= Milliseconds(item.FileDate)) {
-            item.NoNewFile = true;
-            DropReply();
-            Raise(m_setup.Events.OnNoNewFileFound, DisplayName(item.URL), serverDate, serverDate);
-            EndItem();
-            return false;
-        }
-    }
-
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    m_contentLength = length.isValid() ? length.toLongLong() : 0;
-    if (m_contentLength > TDownloader::MaxBodySize) {
+    case TDownloadVerdict::NoFileDate:
+        DropReply();
+        Fail(DownloadErrorNoFileDate, QStringLiteral("No Last-Modified date from ") + item.URL);
+        return false;
+    case TDownloadVerdict::NotNewer:
+        item.NoNewFile = true;
+        DropReply();
+        Raise(m_setup.Events.OnNoNewFileFound, DisplayName(item.URL), judgement.ServerDate, judgement.ServerDate);
+        EndItem();
+        return false;
+    case TDownloadVerdict::TooLarge:
         DropReply();
         Fail(DownloadErrorTooLarge, QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) + item.URL);
         return false;
+    case TDownloadVerdict::Copy:
+        break;
     }
+    m_contentLength = judgement.ContentLength;
 
     m_target = TargetPath(item);
     if (QFileInfo(m_target).exists()) {

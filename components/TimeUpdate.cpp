@@ -58,6 +58,14 @@ QDateTime ReadDaytime(const QByteArray& answer)
 
 } // namespace
 
+QDateTime TTimeUpdate::ReadAnswer(const QByteArray& answer)
+{
+    const QByteArray line = Strip(answer);
+    if (line.isEmpty())
+        return {};
+    return ReadDaytime(line);
+}
+
 TTimeUpdate::TTimeUpdate(platform::IClock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
@@ -120,13 +128,12 @@ void TTimeUpdate::UpdateNow()
         if (m_serverIPIndex >= 0 && m_serverIPIndex < m_serverIPs.size())
             answer = AskServer(m_serverIPs.at(m_serverIPIndex));
         ThrowIfAborted();
-        const QByteArray line = answer ? Strip(*answer) : QByteArray();
-        if (line.isEmpty()) {
+        const QDateTime serverTime = answer ? ReadAnswer(*answer) : QDateTime();
+        if (!serverTime.isValid()) {
             // Unreachable, broken off, too slow, too long or empty: next server.
             PickRandomServer();
             continue;
         }
-        const QDateTime serverTime = ReadDaytime(line);
         m_serverTime = EncodeDateTime(serverTime.date().year(), serverTime.date().month(), serverTime.date().day(),
                                       serverTime.time().hour(), serverTime.time().minute(),
                                       serverTime.time().second());

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -83,6 +84,12 @@ public:
     // connect cannot be split into shorter waits without giving it up).
     void Abort() { m_aborted.store(true); }
     bool Aborted() const { return m_aborted.load(); }
+
+    // The Coordinated Universal Time of a server's answer, as it was read off
+    // the connection: blanks and control codes around the line are dropped.
+    // An empty or blank answer gives an invalid date-time (the server said
+    // nothing); one that holds no valid date and time throws EConvertError.
+    static QDateTime ReadAnswer(const QByteArray& answer);
 
     // The nine servers of a new component.
     static QStringList DefaultServers();

@@ -2,6 +2,7 @@
 // kind of answer in their order, on the download thread; the target file old
 // or complete new, never cut off; no run that hangs.
 
+#include "components/DownloadAnswer.h"
 #include "components/DownloadBase64.h"
 #include "components/DownloadProxy.h"
 #include "components/Downloader.h"
@@ -321,6 +322,74 @@ private Q_SLOTS:
         const TDownloadItem& recorded = f.downloader.Items()[0];
         QCOMPARE(recorded.Succeeded, target != OldFile && !target.isEmpty());
         QCOMPARE(recorded.NoNewFile, events.join(QLatin1Char(' ')).contains(QLatin1String("NoNewFileFound")));
+    }
+
+    // What the headers of an answer decide before its body is read, on the
+    // forms servers really send and on the broken ones.
+    void answerJudgement_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("lastModified"); // empty: no such header
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::addColumn<bool>("copyNewerOnly");
+        QTest::addColumn<bool>("dateCheck");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QDateTime>("serverDate"); // invalid: none read
+        QTest::addColumn<qint64>("length");
+
+        const QDateTime nov6(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+        const auto V = [](TDownloadVerdict v) { return int(v); };
+        QTest::addRow("RFC 1123 date, newer") << 200 << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << QByteArray("10")
+                                             << true << false << V(TDownloadVerdict::Copy) << nov6 << qint64(10);
+        QTest::addRow("RFC 850 date") << 200 << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << QByteArray() << true
+                                      << false << V(TDownloadVerdict::Copy) << nov6 << qint64(0);
+        QTest::addRow("asctime date") << 200 << QByteArray("Sun Nov  6 08:49:37 1994") << QByteArray() << false << true
+                                      << V(TDownloadVerdict::Copy) << nov6 << qint64(0);
+        QTest::addRow("date that does not read") << 200 << QByteArray("yesterday") << QByteArray("10") << true << false
+                                                 << V(TDownloadVerdict::NoFileDate) << QDateTime() << qint64(0);
+        QTest::addRow("no date, none needed") << 200 << QByteArray() << QByteArray("10") << false << false
+                                              << V(TDownloadVerdict::Copy) << QDateTime() << qint64(10);
+        QTest::addRow("negative size is no size") << 200 << QByteArray() << QByteArray("-5") << false << false
+                                                  << V(TDownloadVerdict::Copy) << QDateTime() << qint64(0);
+        QTest::addRow("size that does not read") << 200 << QByteArray() << QByteArray("12abc") << false << false
+                                                 << V(TDownloadVerdict::Copy) << QDateTime() << qint64(0);
+        QTest::addRow("size past 64 bits") << 200 << QByteArray() << QByteArray("99999999999999999999") << false
+                                           << false << V(TDownloadVerdict::Copy) << QDateTime() << qint64(0);
+        QTest::addRow("size above the limit") << 200 << QByteArray() << QByteArray("1048577") << false << false
+                                              << V(TDownloadVerdict::TooLarge) << QDateTime() << qint64(1048577);
+        QTest::addRow("largest size") << 200 << QByteArray() << QByteArray(" 1048576 ") << false << false
+                                      << V(TDownloadVerdict::Copy) << QDateTime() << qint64(1048576);
+        QTest::addRow("401 without authentication") << 401 << QByteArray() << QByteArray() << true << false
+                                                    << V(TDownloadVerdict::HttpError) << QDateTime() << qint64(0);
+    }
+
+    void answerJudgement()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, lastModified);
+        QFETCH(QByteArray, contentLength);
+        QFETCH(bool, copyNewerOnly);
+        QFETCH(bool, dateCheck);
+        QFETCH(int, verdict);
+        QFETCH(QDateTime, serverDate);
+        QFETCH(qint64, length);
+        TDownloadAnswer answer;
+        answer.Status = status;
+        // Header names in any case, as servers write them.
+        if (!lastModified.isEmpty())
+            answer.Headers.append({"last-modified", lastModified});
+        if (!contentLength.isEmpty())
+            answer.Headers.append({"CONTENT-LENGTH", contentLength});
+        TDownloadItem item;
+        item.CopyNewerOnly = copyNewerOnly;
+        item.FileDate = EncodeDate(1990, 1, 1);
+
+        const TDownloadJudgement judgement = JudgeDownloadAnswer(answer, item, dateCheck);
+        QCOMPARE(int(judgement.Verdict), verdict);
+        QCOMPARE(judgement.HasServerDate, serverDate.isValid());
+        if (serverDate.isValid())
+            QCOMPARE(judgement.ServerDate, FromQDateTime(serverDate));
+        QCOMPARE(judgement.ContentLength, length);
     }
 
     // Blocks of 4096 bytes as they fill, then the rest, then the end once more.

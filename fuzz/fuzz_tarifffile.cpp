@@ -1,0 +1,48 @@
+// The tariff file reader: any bytes either read as tariffs or are refused
+// with the line named, and what was read is written back and read again the
+// same.
+#include "core/Errors.h"
+#include "data/TariffFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool Same(const std::vector<TTariffLine>& a, const std::vector<TTariffLine>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].CodigoTarifa != b[i].CodigoTarifa || a[i].Estado != b[i].Estado || a[i].Operadora != b[i].Operadora
+            || a[i].Tarifa.isValid() != b[i].Tarifa.isValid()
+            || (a[i].Tarifa.isValid() && a[i].Tarifa.toDouble() != b[i].Tarifa.toDouble()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::vector<TTariffLine> lines;
+    try {
+        lines = ParseTariffFile(bytes);
+    } catch (const EConvertError&) {
+        return 0;
+    }
+    std::vector<TTariffLine> again;
+    try {
+        again = ParseTariffFile(FormatTariffFile(lines));
+    } catch (const EConvertError& e) {
+        std::fprintf(stderr, "a written tariff file does not read back: %s\n", qPrintable(e.Message()));
+        std::abort();
+    }
+    if (!Same(lines, again)) {
+        std::fprintf(stderr, "a written tariff file reads back different tariffs\n");
+        std::abort();
+    }
+    return 0;
+}
