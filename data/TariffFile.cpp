@@ -53,6 +53,34 @@ TTariffLine ParseLine(const QString& line, int number, const TFormatSettings& se
     return tariff;
 }
 
+// The general form without the zero before the decimal separator
+// ("0,5" -> ",5", "-0,5" -> "-,5"), which the reader takes the same.
+QString WithoutLeadingZero(QString text, const TFormatSettings& settings)
+{
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() > sign + 1 && text.at(sign) == QLatin1Char('0') && text.at(sign + 1) == settings.DecimalSeparator)
+        text.remove(sign, 1);
+    return text;
+}
+
+// A price as the file can carry it: the reader takes only its first
+// PriceWidth characters, so a longer general form would be read back cut off
+// (0,009876 as 0,00987). It loses the zero before the separator where that
+// makes it fit, and is rounded to fewer significant digits where even that
+// does not, so that the file holds exactly the price it will be read as.
+QString PriceText(double value, const TFormatSettings& settings)
+{
+    QString text = FloatToStr(value, settings);
+    if (text.size() <= PriceWidth)
+        return text;
+    for (int digits = 15; digits >= 1; --digits) {
+        text = WithoutLeadingZero(FloatToStr(QString::number(value, 'g', digits).toDouble(), settings), settings);
+        if (text.size() <= PriceWidth)
+            break;
+    }
+    return text;
+}
+
 bool HasCodeAndPrice(const TTariffLine& tariff)
 {
     return !tariff.CodigoTarifa.isEmpty() && tariff.Tarifa.isValid();
@@ -112,7 +140,7 @@ QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines, const TFormat
 {
     QString text;
     for (const TTariffLine& tariff : lines) {
-        const QString price = tariff.Tarifa.isValid() ? FloatToStr(tariff.Tarifa.toDouble(), settings) : QString();
+        const QString price = tariff.Tarifa.isValid() ? PriceText(tariff.Tarifa.toDouble(), settings) : QString();
         text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + tariff.Estado
                 + QLatin1String("||") + tariff.Operadora + QLatin1String("|||") + price + QLatin1String("\r\n");
     }

@@ -47,7 +47,10 @@ QString TariffFilePath(const QString& programFolder);
 std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatSettings& settings = FormatSettings());
 
 // The file's bytes for `lines`: CR LF after every line, prices in the general
-// form with the regional decimal separator. Codes shorter than five characters
+// form with the regional decimal separator. A price whose general form is
+// longer than the seven characters the reader takes is written without its
+// zero before the separator or, where it still does not fit, rounded to as
+// many significant digits as fit, so the file reads back as written. Codes shorter than five characters
 // are padded with blanks, so that the file reads back as it was written.
 QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines,
                             const TFormatSettings& settings = FormatSettings());

@@ -308,6 +308,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(f.Path()).entryList(QDir::Files), QStringList{"Tarifas.dat"});
     }
 
+    // The reader takes seven characters of a price: a longer price is written
+    // in a form that fits, and reads back as the file shows it.
+    void longPricesReadBackAsWritten_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("readBack");
+        QTest::addRow("fits as it is") << 0.10295 << "0,10295" << 0.10295;
+        QTest::addRow("fits without the zero") << 0.009876 << ",009876" << 0.009876;
+        QTest::addRow("six decimals") << 0.123456 << ",123456" << 0.123456;
+        QTest::addRow("negative without the zero") << -0.12345 << "-,12345" << -0.12345;
+        QTest::addRow("seven decimals are rounded") << 0.1234567 << ",123457" << 0.123457;
+        QTest::addRow("rounded up") << 12.3456789 << "12,3457" << 12.3457;
+        QTest::addRow("tiny, scientific") << 1e-7 << "1E-7" << 1e-7;
+        QTest::addRow("seven whole digits") << 1234567.0 << "1234567" << 1234567.0;
+    }
+
+    void longPricesReadBackAsWritten()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, written);
+        QFETCH(double, readBack);
+        const QByteArray file = FormatTariffFile({{QStringLiteral("SP001"), QStringLiteral("SP"), QStringLiteral("Op"), price}});
+        QCOMPARE(file, ToCp1252(QStringLiteral("SP001|SP||Op|||") + written + QStringLiteral("\r\n")));
+        const std::vector<TTariffLine> lines = ParseTariffFile(file);
+        QCOMPARE(lines.size(), size_t(1));
+        QCOMPARE(lines.at(0).Tarifa.toDouble(), readBack);
+    }
+
     // The shipped table goes out and comes back unchanged, byte for byte.
     void exportImportRoundTrip()
     {
