@@ -345,6 +345,11 @@ private Q_SLOTS:
                                       << false << V(TDownloadVerdict::Copy) << nov6 << qint64(0);
         QTest::addRow("asctime date") << 200 << QByteArray("Sun Nov  6 08:49:37 1994") << QByteArray() << false << true
                                       << V(TDownloadVerdict::Copy) << nov6 << qint64(0);
+        QTest::addRow("RFC 850, two-digit year of this century")
+            << 200 << QByteArray("Friday, 05-Jan-24 13:45:07 GMT") << QByteArray() << true << false
+            << V(TDownloadVerdict::Copy) << QDateTime(QDate(2024, 1, 5), QTime(13, 45, 7), Qt::UTC) << qint64(0);
+        QTest::addRow("date ending in a comma") << 200 << QByteArray("S,") << QByteArray() << true << false
+                                                << V(TDownloadVerdict::NoFileDate) << QDateTime() << qint64(0);
         QTest::addRow("date that does not read") << 200 << QByteArray("yesterday") << QByteArray("10") << true << false
                                                  << V(TDownloadVerdict::NoFileDate) << QDateTime() << qint64(0);
         QTest::addRow("no date, none needed") << 200 << QByteArray() << QByteArray("10") << false << false
