@@ -81,6 +81,24 @@ QString PriceText(double value, const TFormatSettings& settings)
     return text;
 }
 
+// A field as the file can carry it before `separator`: one that ends in "|"
+// gets a blank before the separator (the reader trims it), so that the
+// separator is still found where it is. Refuses (EConvertError naming the
+// line) what no line can carry.
+void CheckOneLine(const QString& value, int number, const char* what)
+{
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char(EndOfFile)))
+        BadLine(number, QStringLiteral("%1 tem uma quebra de linha").arg(QLatin1String(what)));
+}
+
+QString FieldText(const QString& value, const QString& separator, int number, const char* what)
+{
+    CheckOneLine(value, number, what);
+    if (value.contains(separator))
+        BadLine(number, QStringLiteral("%1 contém o separador \"%2\"").arg(QLatin1String(what), separator));
+    return value.endsWith(QLatin1Char('|')) ? value + QLatin1Char(' ') : value;
+}
+
 bool HasCodeAndPrice(const TTariffLine& tariff)
 {
     return !tariff.CodigoTarifa.isEmpty() && tariff.Tarifa.isValid();
@@ -139,10 +157,17 @@ std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatS
 QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines, const TFormatSettings& settings)
 {
     QString text;
+    int number = 0;
     for (const TTariffLine& tariff : lines) {
+        ++number;
+        if (tariff.CodigoTarifa.size() > CodeWidth)
+            BadLine(number, QStringLiteral("o código '%1' tem mais de %2 caracteres").arg(tariff.CodigoTarifa).arg(CodeWidth));
+        CheckOneLine(tariff.CodigoTarifa, number, "o código");
+        const QString state = FieldText(tariff.Estado, QStringLiteral("||"), number, "o estado");
+        const QString operadora = FieldText(tariff.Operadora, QStringLiteral("|||"), number, "a operadora");
         const QString price = tariff.Tarifa.isValid() ? PriceText(tariff.Tarifa.toDouble(), settings) : QString();
-        text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + tariff.Estado
-                + QLatin1String("||") + tariff.Operadora + QLatin1String("|||") + price + QLatin1String("\r\n");
+        text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + state + QLatin1String("||") + operadora
+                + QLatin1String("|||") + price + QLatin1String("\r\n");
     }
     return ToCp1252(text);
 }

@@ -50,7 +50,11 @@ std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatS
 // form with the regional decimal separator. A price whose general form is
 // longer than the seven characters the reader takes is written without its
 // zero before the separator or, where it still does not fit, rounded to as
-// many significant digits as fit, so the file reads back as written. Codes shorter than five characters
+// many significant digits as fit, so the file reads back as written. A state
+// or operator ending in "|" is followed by a blank, which the reader trims.
+// Throws EConvertError naming the line for a tariff no line can carry: a code
+// longer than five characters, a state holding "||", an operator holding
+// "|||", or a line break or Ctrl+Z in any field. Codes shorter than five characters
 // are padded with blanks, so that the file reads back as it was written.
 QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines,
                             const TFormatSettings& settings = FormatSettings());
@@ -69,5 +73,7 @@ bool ImportTariffFile(TDM& dm, const QString& programFolder);
 
 // Writes every row of cdsTarifas, in the table's order, to Tarifas.dat. The new
 // file replaces the old one only when it is complete; an error (EInOutError)
-// leaves the old file and passes to the caller. The table ends on its first row.
+// leaves the old file and passes to the caller, and so does a tariff the file
+// cannot carry (EConvertError, see FormatTariffFile). The table ends on its
+// first row.
 void ExportTariffFile(TDM& dm, const QString& programFolder);

@@ -1,6 +1,6 @@
 // The tariff file reader: any bytes either read as tariffs or are refused
-// with the line named, and what was read is written back and read again the
-// same.
+// with the line named, and what was read (so a line could carry it) is
+// written back and read again the same.
 #include "core/Errors.h"
 #include "data/TariffFile.h"
 
@@ -33,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EConvertError&) {
         return 0;
     }
+    QByteArray written;
+    try {
+        written = FormatTariffFile(lines);
+    } catch (const EConvertError& e) {
+        std::fprintf(stderr, "a tariff read from a file cannot be written: %s\n", qPrintable(e.Message()));
+        std::abort();
+    }
     std::vector<TTariffLine> again;
     try {
-        again = ParseTariffFile(FormatTariffFile(lines));
+        again = ParseTariffFile(written);
     } catch (const EConvertError& e) {
         std::fprintf(stderr, "a written tariff file does not read back: %s\n", qPrintable(e.Message()));
         std::abort();

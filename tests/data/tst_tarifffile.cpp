@@ -337,6 +337,48 @@ private Q_SLOTS:
         QCOMPARE(lines.at(0).Tarifa.toDouble(), readBack);
     }
 
+    // Separators inside a field: a field ending in "|" is written so that it
+    // reads back whole; what no line can carry is refused, naming the line.
+    void fieldsWithSeparators_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("operadora");
+        QTest::addColumn<QString>("error"); // empty: written and read back the same
+        QTest::addRow("state ending in a bar") << "AM001" << "Amazonas|" << "Telemar" << "";
+        QTest::addRow("operator ending in bars") << "AM001" << "Amazonas" << "Tele||" << "";
+        QTest::addRow("bars at the start") << "AM001" << "|Am" << "||Tele" << "";
+        QTest::addRow("single bars inside") << "A|001" << "Ama|zonas" << "Te||le" << "";
+        QTest::addRow("state holding the separator")
+            << "AM001" << "Ama||zonas" << "Telemar" << "Linha 2 do arquivo de tarifas: o estado contém o separador \"||\"";
+        QTest::addRow("operator holding the separator")
+            << "AM001" << "Amazonas" << "Te|||le" << "Linha 2 do arquivo de tarifas: a operadora contém o separador \"|||\"";
+        QTest::addRow("code too long")
+            << "AM0012" << "Amazonas" << "Telemar" << "Linha 2 do arquivo de tarifas: o código 'AM0012' tem mais de 5 caracteres";
+        QTest::addRow("line break") << "AM001" << "Ama\nzonas" << "Telemar"
+                                    << "Linha 2 do arquivo de tarifas: o estado tem uma quebra de linha";
+    }
+
+    void fieldsWithSeparators()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, state);
+        QFETCH(QString, operadora);
+        QFETCH(QString, error);
+        const std::vector<TTariffLine> lines{{QStringLiteral("AC001"), QStringLiteral("Acre"), QStringLiteral("Oi"), 0.1},
+                                             {code, state, operadora, 0.12105}};
+        if (!error.isEmpty()) {
+            QCOMPARE(ErrorOf<EConvertError>([&] { FormatTariffFile(lines); }), error);
+            return;
+        }
+        const std::vector<TTariffLine> read = ParseTariffFile(FormatTariffFile(lines));
+        QCOMPARE(read.size(), size_t(2));
+        QCOMPARE(read.at(1).CodigoTarifa, code);
+        QCOMPARE(read.at(1).Estado, state);
+        QCOMPARE(read.at(1).Operadora, operadora);
+        QCOMPARE(read.at(1).Tarifa.toDouble(), 0.12105);
+    }
+
     // The shipped table goes out and comes back unchanged, byte for byte.
     void exportImportRoundTrip()
     {
