@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,20 +64,43 @@ QString WithoutLeadingZero(QString text, const TFormatSettings& settings)
     return text;
 }
 
+// `value` with `digits` significant digits in the scientific form the reader
+// takes ("1,21E8", "-5E-7"): no "+", no leading zeros in the exponent, no
+// trailing zeros in the mantissa.
+QString ScientificText(double value, int digits, const TFormatSettings& settings)
+{
+    const QString text = QString::number(value, 'E', digits - 1);
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    QString mantissa = text.left(e);
+    if (mantissa.contains(QLatin1Char('.'))) {
+        while (mantissa.endsWith(QLatin1Char('0')))
+            mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa.chop(1);
+    }
+    mantissa.replace(QLatin1Char('.'), settings.DecimalSeparator);
+    const int exponent = text.mid(e + 1).toInt();
+    return mantissa + QLatin1Char('E') + QString::number(exponent);
+}
+
 // A price as the file can carry it: the reader takes only its first
 // PriceWidth characters, so a longer general form would be read back cut off
-// (0,009876 as 0,00987). It loses the zero before the separator where that
-// makes it fit, and is rounded to fewer significant digits where even that
-// does not, so that the file holds exactly the price it will be read as.
+// (0,009876 as 0,00987, 121000000 as 1210000). The most significant digits
+// that fit are kept: in the general form, without the zero before the
+// separator where that makes it fit, or else in the scientific form, so that
+// the file holds exactly the price it will be read as.
 QString PriceText(double value, const TFormatSettings& settings)
 {
     QString text = FloatToStr(value, settings);
-    if (text.size() <= PriceWidth)
+    if (text.size() <= PriceWidth || !std::isfinite(value))
         return text;
     for (int digits = 15; digits >= 1; --digits) {
         text = WithoutLeadingZero(FloatToStr(QString::number(value, 'g', digits).toDouble(), settings), settings);
         if (text.size() <= PriceWidth)
-            break;
+            return text;
+        text = ScientificText(value, digits, settings);
+        if (text.size() <= PriceWidth)
+            return text;
     }
     return text;
 }

@@ -49,8 +49,8 @@ std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatS
 // The file's bytes for `lines`: CR LF after every line, prices in the general
 // form with the regional decimal separator. A price whose general form is
 // longer than the seven characters the reader takes is written without its
-// zero before the separator or, where it still does not fit, rounded to as
-// many significant digits as fit, so the file reads back as written. A state
+// zero before the separator or in the scientific form, with as many
+// significant digits as fit, so the file reads back as written. A state
 // or operator ending in "|" is followed by a blank, which the reader trims.
 // Throws EConvertError naming the line for a tariff no line can carry: a code
 // longer than five characters, a state holding "||", an operator holding
