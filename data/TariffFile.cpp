@@ -64,9 +64,10 @@ QString WithoutLeadingZero(QString text, const TFormatSettings& settings)
     return text;
 }
 
-// `value` with `digits` significant digits in the scientific form the reader
-// takes ("1,21E8", "-5E-7"): no "+", no leading zeros in the exponent, no
-// trailing zeros in the mantissa.
+// `value` with `digits` significant digits in the shorter of the two
+// scientific forms the reader takes: "1,121E12" or "1121E9" (the mantissa a
+// whole number). No "+", no leading zeros in the exponent, no trailing zeros
+// in the mantissa.
 QString ScientificText(double value, int digits, const TFormatSettings& settings)
 {
     const QString text = QString::number(value, 'E', digits - 1);
@@ -78,9 +79,15 @@ QString ScientificText(double value, int digits, const TFormatSettings& settings
         if (mantissa.endsWith(QLatin1Char('.')))
             mantissa.chop(1);
     }
-    mantissa.replace(QLatin1Char('.'), settings.DecimalSeparator);
     const int exponent = text.mid(e + 1).toInt();
-    return mantissa + QLatin1Char('E') + QString::number(exponent);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return mantissa + QLatin1Char('E') + QString::number(exponent);
+    const QString withSeparator = QString(mantissa).replace(QLatin1Char('.'), settings.DecimalSeparator)
+                                  + QLatin1Char('E') + QString::number(exponent);
+    const qsizetype decimals = mantissa.size() - point - 1;
+    const QString whole = QString(mantissa).remove(point, 1) + QLatin1Char('E') + QString::number(exponent - decimals);
+    return whole.size() < withSeparator.size() ? whole : withSeparator;
 }
 
 // A price as the file can carry it: the reader takes only its first

@@ -323,8 +323,9 @@ private Q_SLOTS:
         QTest::addRow("rounded up") << 12.3456789 << "12,3457" << 12.3457;
         QTest::addRow("tiny, scientific") << 1e-7 << "1E-7" << 1e-7;
         QTest::addRow("seven whole digits") << 1234567.0 << "1234567" << 1234567.0;
-        QTest::addRow("nine whole digits, scientific") << 121000000.0 << "1,21E8" << 121000000.0;
-        QTest::addRow("large, rounded, scientific") << 123456789.0 << "1,235E8" << 123500000.0;
+        QTest::addRow("nine whole digits, scientific") << 121000000.0 << "121E6" << 121000000.0;
+        QTest::addRow("large, rounded, scientific") << 123456789.0 << "12346E4" << 123460000.0;
+        QTest::addRow("whole mantissa") << 1121e9 << "1121E9" << 1121e9;
         QTest::addRow("tiny with digits, scientific") << -1.25e-9 << "-1,3E-9" << -1.3e-9;
     }
 

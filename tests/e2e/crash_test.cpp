@@ -25,10 +25,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
-
-#include <csignal>
+#include <utility>
 
 using namespace e2e;
 
@@ -46,11 +46,12 @@ constexpr double PollSlackSeconds = 1;
 QString UnreadableTable(const ProgramRun& run)
 {
     TDM dm;
-    for (TTable* table : {dm.cdsAcessos, dm.cdsConfig, dm.cdsTarifas, dm.cdsUsuarios}) {
-        const QString name = table == dm.cdsAcessos   ? QStringLiteral("Acessos.cds")
-                             : table == dm.cdsConfig  ? QStringLiteral("Config.cds")
-                             : table == dm.cdsTarifas ? QStringLiteral("Tarifas.cds")
-                                                      : QStringLiteral("Usuarios.cds");
+    const std::pair<TTable*, const char*> files[] = {{dm.cdsAcessos, "Acessos.cds"},
+                                                     {dm.cdsConfig, "Config.cds"},
+                                                     {dm.cdsTarifas, "Tarifas.cds"},
+                                                     {dm.cdsUsuarios, "Usuarios.cds"}};
+    for (const auto& [table, file] : files) {
+        const QString name = QString::fromLatin1(file);
         if (!QFile::exists(run.DataFile(name)))
             continue; // not yet created: the kill came before the first start was over
         table->SetFileName(run.DataFile(name));
