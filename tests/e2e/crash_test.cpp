@@ -35,6 +35,9 @@ using namespace e2e;
 namespace {
 
 constexpr double AllowedLossSeconds = 15;
+// The exit status when this machine cannot host the run (not root, no `ip`,
+// no /dev/net/tun, no faketime or setpriv): the reason is printed.
+constexpr int CannotRunHere = 77;
 
 // The record is refreshed every 15th poll of the detector, a poll a second
 // on the program's clock. On a clock running many times faster, a poll that
@@ -103,7 +106,7 @@ int main(int argc, char** argv)
                                                                   : NetworkNamespace::Missing();
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "crash test cannot run here: %s\n", qPrintable(missing));
-        return 2;
+        return CannotRunHere;
     }
     std::printf("crash test: %d kills, seed %u, clock %d times faster\n", options->kills, options->seed,
                 options->speed);

@@ -27,6 +27,9 @@ using namespace e2e;
 namespace {
 
 constexpr double CpuLimitPercent = 0.5;
+// The exit status when this machine cannot host the run (not root, no `ip`,
+// no /dev/net/tun, no faketime or setpriv): the reason is printed.
+constexpr int CannotRunHere = 77;
 
 struct TSample {
     qint64 ticks = -1;      // utime + stime
@@ -103,7 +106,7 @@ int main(int argc, char** argv)
                                                                   : NetworkNamespace::Missing();
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "idle cost cannot be measured here: %s\n", qPrintable(missing));
-        return 2;
+        return CannotRunHere;
     }
 
     ProgramRun run;
