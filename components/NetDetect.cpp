@@ -55,7 +55,9 @@ void TNetDetect::Poll()
     }
     if (m_connected && OnConnection)
         OnConnection(this);
-    if (!IsOnline() && m_connected && OnDisconnect) {
+    // Asked again only while connected: idle, the reading above is the
+    // poll's only look at the system.
+    if (m_connected && OnDisconnect && !IsOnline()) {
         m_connected = false;
         OnDisconnect(this);
     }
