@@ -42,8 +42,8 @@ public:
     };
 
     TClockUpdate(TDM& dm, platform::IClock& clock, platform::IIcmp& icmp, TConnectionState& state,
-                 TNetDetect& NetDetect1, TPhoneTax& PhoneTax1, TTimeUpdate& TimeUpdate1,
-                 THKProgressBar& HKPBDataHora, TUpdateServer& updateServer, const TTimers& timers);
+                 TNetDetect& NetDetect1, TPhoneTax& PhoneTax1, TTimeUpdate& TimeUpdate1, THKProgressBar& HKPBDataHora,
+                 TUpdateServer& updateServer, const TTimers& timers);
     TClockUpdate(const TClockUpdate&) = delete;
     TClockUpdate& operator=(const TClockUpdate&) = delete;
 

@@ -10,9 +10,9 @@
 
 Q_LOGGING_CATEGORY(lcSchedule, "pulsim.schedule", QtWarningMsg)
 
-TScheduledHangUp::TScheduledHangUp(platform::IClock& clock, platform::IPower& power,
-                                   platform::ISystemInfo& systemInfo, TConnectionState& state,
-                                   TNetDetect& NetDetect1, THangUp& hangUp, QTimer& TimerDesconexao)
+TScheduledHangUp::TScheduledHangUp(platform::IClock& clock, platform::IPower& power, platform::ISystemInfo& systemInfo,
+                                   TConnectionState& state, TNetDetect& NetDetect1, THangUp& hangUp,
+                                   QTimer& TimerDesconexao)
     : m_clock(clock)
     , m_power(power)
     , m_systemInfo(systemInfo)
@@ -79,8 +79,7 @@ void TScheduledHangUp::ShutDownComputer()
     if (result.outcome != platform::PowerOffOutcome::Started)
         qCWarning(lcSchedule) << "power-off failed:" << result.detail.c_str();
     switch (result.outcome) {
-    case platform::PowerOffOutcome::Started:
-        return;
+    case platform::PowerOffOutcome::Started: return;
     case platform::PowerOffOutcome::NoSessionManager:
         ShowInfo(QStringLiteral("Falha ao abrir configuração do direito de desligamento."));
         return;
@@ -102,17 +101,10 @@ QString TScheduledHangUp::WindowsVersionText()
     // GNU/Linux 12 (bookworm))".
     QString platformName;
     switch (m_systemInfo.PlatformId()) {
-    case 0:
-        platformName = QStringLiteral("Win32s");
-        break;
-    case 1:
-        platformName = QStringLiteral("Windows 95");
-        break;
-    case 2:
-        platformName = QStringLiteral("Windows NT");
-        break;
-    default:
-        break;
+    case 0: platformName = QStringLiteral("Win32s"); break;
+    case 1: platformName = QStringLiteral("Windows 95"); break;
+    case 2: platformName = QStringLiteral("Windows NT"); break;
+    default: break;
     }
     return platformName + QStringLiteral(" Version ") + QString::number(m_systemInfo.MajorVersion()) +
            QLatin1Char('.') + QString::number(m_systemInfo.MinorVersion()) + QStringLiteral("\r\n (Build ") +

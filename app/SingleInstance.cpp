@@ -82,8 +82,8 @@ TSingleInstance::TListenResult TSingleInstance::Listen()
     QLocalServer::removeServer(ServerName());
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(ServerName())) {
-        m_error = QStringLiteral("não foi possível abrir o canal \"%1\" (%2)")
-                      .arg(ServerName(), m_server.errorString());
+        m_error =
+            QStringLiteral("não foi possível abrir o canal \"%1\" (%2)").arg(ServerName(), m_server.errorString());
         return TListenResult::Unavailable;
     }
     return TListenResult::Listening;

@@ -231,9 +231,9 @@ bool TTariffUpdate::ReportCopyDone()
     if (UpdateHadError) {
         Report(QStringLiteral("Ocorreu um erro durante a cópia do arquivo de atualização do servidor. Se isso "
                               "acontecer com freqüência, contate o suporte."));
-        if (!m_windows.UpdateLogWindowOpen()
-            && AskYesNo(QStringLiteral("Ocorreram erros durante a atualização de tarifas. Deseja ver um log do "
-                                       "processo de atualização?")))
+        if (!m_windows.UpdateLogWindowOpen() &&
+            AskYesNo(QStringLiteral("Ocorreram erros durante a atualização de tarifas. Deseja ver um log do "
+                                    "processo de atualização?")))
             m_windows.ShowUpdateLogWindow(UpdateLog());
         return false;
     }

@@ -1,7 +1,7 @@
 #include "app/AppDialogs.h"
 #include "app/Application.h"
-#include "app/DataFolder.h"
 #include "app/Artwork.h"
+#include "app/DataFolder.h"
 #include "app/RegistryOptions.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
@@ -39,8 +39,7 @@ int main(int argc, char** argv)
     if (instance.SendToRunning(TSingleInstance::WakeUpMessage))
         return 0;
     switch (instance.Listen()) {
-    case TSingleInstance::TListenResult::Listening:
-        break;
+    case TSingleInstance::TListenResult::Listening: break;
     case TSingleInstance::TListenResult::AnotherCopy:
         // Another copy is starting at this very moment: wake it once it listens.
         for (int attempt = 0; attempt < 30; ++attempt) {

@@ -249,8 +249,7 @@ void TEngine::WireComponents()
         hangUp.DialUp1ActiveConnection(sender, handle, status, text, entry, type, device);
     };
     TScheduledHangUp& scheduled = *m_scheduledHangUp;
-    connect(&TimerDesconexao, &QTimer::timeout, this,
-            Guarded([&scheduled] { scheduled.TimerDesconexaoTimer(); }));
+    connect(&TimerDesconexao, &QTimer::timeout, this, Guarded([&scheduled] { scheduled.TimerDesconexaoTimer(); }));
 
     // The access policy's timers.
     TAccessPolicy& policy = *m_policy;
@@ -276,9 +275,9 @@ void TEngine::SetupClockUpdate()
     HKPBDataHora->SetUpdateTImes(200);
     HKPBDataHora->SetFormPosition(fpBottomRight);
     m_updateServer = std::make_unique<TUpdateServer>(*m_platform.registry);
-    m_clockUpdate = std::make_unique<TClockUpdate>(
-        m_dm, *m_platform.clock, *m_platform.icmp, m_state, *NetDetect1, *PhoneTax1, *TimeUpdate1, *HKPBDataHora,
-        *m_updateServer, TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
+    m_clockUpdate = std::make_unique<TClockUpdate>(m_dm, *m_platform.clock, *m_platform.icmp, m_state, *NetDetect1,
+                                                   *PhoneTax1, *TimeUpdate1, *HKPBDataHora, *m_updateServer,
+                                                   TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
 
     TClockUpdate& clock = *m_clockUpdate;
     HKPBDataHora->OnProcessItem = [&clock] { clock.HKPBDataHoraProcessItem(); };
@@ -305,8 +304,8 @@ void TEngine::SetupTariffUpdate()
     InternetOptimizer1->SetConnectionType(TConnectionType::ctModem);
 
     m_tariffUpdate = std::make_unique<TTariffUpdate>(m_dm, *m_platform.clock, *m_platform.icmp, *m_platform.registry,
-                                                     m_programFolder, *NetDetect1, *HKPBTarifa, *Downloader1,
-                                                     m_windows, TimerTarifa);
+                                                     m_programFolder, *NetDetect1, *HKPBTarifa, *Downloader1, m_windows,
+                                                     TimerTarifa);
     TTariffUpdate& flow = *m_tariffUpdate;
     HKPBTarifa->OnProcessItem = [&flow] { flow.HKPBTarifaProcessItem(); };
     TDownloader& d = *Downloader1;
@@ -354,7 +353,8 @@ void TEngine::FormCreate()
     ModemControl1->SetCOMPort(m_dm.Setting(m_dm.cdsConfigPortaModem).AsString());
     TimerJanelaDataHora.setInterval(500);
     FollowDateTimeWatchSetting();
-    NotifyUser(QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!"));
+    NotifyUser(
+        QStringLiteral("Bem-vindo ao Pulsim, o software padrão para controle de gastos telefônicos com Internet!"));
     // Its notices follow the welcome.
     m_policy->ApplyAccessPolicy();
 }

@@ -97,20 +97,15 @@ bool TfrmManualHint::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_close) {
         switch (event->type()) {
-        case QEvent::Enter:
-            m_close->setPixmap(Artwork::ClosePicture(true));
-            break;
-        case QEvent::Leave:
-            m_close->setPixmap(Artwork::ClosePicture(false));
-            break;
+        case QEvent::Enter: m_close->setPixmap(Artwork::ClosePicture(true)); break;
+        case QEvent::Leave: m_close->setPixmap(Artwork::ClosePicture(false)); break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 CloseHint();
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

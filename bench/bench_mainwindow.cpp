@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -229,8 +229,6 @@ int main(int argc, char** argv)
     std::printf("  (%d accesses listed)\n", dm.cdsAcessos->RecordCount());
     const bool sortAllOk = ReportValue("Sorting, every month listed, slowest column", allSort, 150);
     engineSorts();
-
-
 
     window->close();
     delete window;

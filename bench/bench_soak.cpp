@@ -178,10 +178,11 @@ int main(int argc, char** argv)
     calculator.Calculate();
     const double expectedSeconds = Hours * 3600.0 + 5; // its start is put 5 s before the poll that saw it
     const double seconds = duracao * SecsPerDay;
-    const bool durationOk = std::fabs(seconds - expectedSeconds) < 0.01 && std::fabs((fim - inicio) - duracao) * SecsPerDay < 0.01;
+    const bool durationOk =
+        std::fabs(seconds - expectedSeconds) < 0.01 && std::fabs((fim - inicio) - duracao) * SecsPerDay < 0.01;
     const bool pulsesOk = dm.cdsAcessosPulsos->AsInteger() == int(calculator.Pulsos());
-    const bool costOk = std::fabs(dm.cdsAcessosCusto->AsFloat() - calculator.Custo().ToDouble()) < 1e-9
-                        && std::fabs(dm.cdsAcessosEconomia->AsFloat() - calculator.Economia().ToDouble()) < 1e-9;
+    const bool costOk = std::fabs(dm.cdsAcessosCusto->AsFloat() - calculator.Custo().ToDouble()) < 1e-9 &&
+                        std::fabs(dm.cdsAcessosEconomia->AsFloat() - calculator.Economia().ToDouble()) < 1e-9;
     // Every record, whatever the list's filter shows.
     int records = 0;
     log->ForEachRecord([&records] { ++records; });

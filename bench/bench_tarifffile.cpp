@@ -25,15 +25,17 @@ constexpr double TargetMs = 100;
 
 QByteArray TariffFile()
 {
-    const QStringList states = {QStringLiteral("Acre"), QStringLiteral("Amapá"), QStringLiteral("Ceará"),
-                                QStringLiteral("Paraná"), QStringLiteral("São Paulo"), QStringLiteral("Rio de Janeiro")};
+    const QStringList states = {QStringLiteral("Acre"),      QStringLiteral("Amapá"),
+                                QStringLiteral("Ceará"),     QStringLiteral("Paraná"),
+                                QStringLiteral("São Paulo"), QStringLiteral("Rio de Janeiro")};
     QString text;
     for (int i = 0; i < LineCount; ++i) {
         const QString code = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
         const QString state = states.at(i % states.size()) + QLatin1Char(' ') + QString::number(i);
         const double price = 0.08 + (i % 5000) / 100000.0;
-        text += code + QLatin1Char('|') + state + QStringLiteral("||Operadora de Telefonia ") + QString::number(i % 37)
-                + QStringLiteral("|||") + FormatFloat(QStringLiteral("0.00000"), price) + QStringLiteral("\r\n");
+        text += code + QLatin1Char('|') + state + QStringLiteral("||Operadora de Telefonia ") +
+                QString::number(i % 37) + QStringLiteral("|||") + FormatFloat(QStringLiteral("0.00000"), price) +
+                QStringLiteral("\r\n");
     }
     return ToCp1252(text);
 }

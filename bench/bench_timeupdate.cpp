@@ -111,7 +111,8 @@ void Flow(const char* what, const DaytimeServer& server)
         Measure([&] { f.clockUpdate->TimerDataHoraTimer(); }, [&] { return f.HKPBDataHora->RunningJobs() == 0; });
     const QStringList notices = f.ClockNotices();
     PrintUpdate(what, figures, *f.TimeUpdate1,
-                notices.isEmpty() ? "no notice" : qPrintable(QStringLiteral("notice \"") + notices.last() + QLatin1Char('"')));
+                notices.isEmpty() ? "no notice"
+                                  : qPrintable(QStringLiteral("notice \"") + notices.last() + QLatin1Char('"')));
 }
 
 } // namespace

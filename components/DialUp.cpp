@@ -19,23 +19,65 @@ using TStatusTexts = std::array<const char*, TextsPerLanguage>;
 // The status texts of each language, k = 1..28 at index k - 1. The German,
 // Czech, Polish and Slovak texts are not carried: those languages read empty.
 const TStatusTexts EnglishTexts = {
-    "Opening port", "Port opened", "Connecting device", "Device connected", "All devices connected",
-    "Authenticating", "Authentication: notify", "Authentication: retry", "Authentication: callback",
-    "Authentication: change password", "Authentication: projection", "Authentication: link speed",
-    "Authentication: acknowledge", "Re-authenticating", "Authenticated", "Preparing for callback",
-    "Waiting for modem reset", "Waiting for callback", "Projected", "Starting authentication", "Callback complete",
-    "Logging on to network", "Interactive mode", "Retry authentication", "Callback set by caller",
-    "Password expired", "Connected", "Disconnected",
+    "Opening port",
+    "Port opened",
+    "Connecting device",
+    "Device connected",
+    "All devices connected",
+    "Authenticating",
+    "Authentication: notify",
+    "Authentication: retry",
+    "Authentication: callback",
+    "Authentication: change password",
+    "Authentication: projection",
+    "Authentication: link speed",
+    "Authentication: acknowledge",
+    "Re-authenticating",
+    "Authenticated",
+    "Preparing for callback",
+    "Waiting for modem reset",
+    "Waiting for callback",
+    "Projected",
+    "Starting authentication",
+    "Callback complete",
+    "Logging on to network",
+    "Interactive mode",
+    "Retry authentication",
+    "Callback set by caller",
+    "Password expired",
+    "Connected",
+    "Disconnected",
 };
 
 const TStatusTexts PortugueseTexts = {
-    "Abrindo a porta", "Porta aberta", "Conectando componente", "Componente conenctado",
-    "Todos componentes conectados", "Iniciando autenticaçao", "Autenticaçao: enviando", "Autenticaçao: Reenviando",
-    "Autenticaçao: Esperando", "Autenticaçao: senha incorreta", "Autenticaçao: enviando",
-    "Autenticaçao: Velocidade da linha", "Autenticaçao: enviando", "Autenticaçao: Re-Autenticando", "Autenticado",
-    "Preparando para callback", "Esperando Reset do modem", "Esperando callback", "Enviando",
-    "Autenticaçao iniciada", "Callback completo", "Logando na rede", "Modo Interativo", "Re-autenticar",
-    "Callback foi conf. pelo destino", "Senha inválida", "Conectado", "Desconectado",
+    "Abrindo a porta",
+    "Porta aberta",
+    "Conectando componente",
+    "Componente conenctado",
+    "Todos componentes conectados",
+    "Iniciando autenticaçao",
+    "Autenticaçao: enviando",
+    "Autenticaçao: Reenviando",
+    "Autenticaçao: Esperando",
+    "Autenticaçao: senha incorreta",
+    "Autenticaçao: enviando",
+    "Autenticaçao: Velocidade da linha",
+    "Autenticaçao: enviando",
+    "Autenticaçao: Re-Autenticando",
+    "Autenticado",
+    "Preparando para callback",
+    "Esperando Reset do modem",
+    "Esperando callback",
+    "Enviando",
+    "Autenticaçao iniciada",
+    "Callback completo",
+    "Logando na rede",
+    "Modo Interativo",
+    "Re-autenticar",
+    "Callback foi conf. pelo destino",
+    "Senha inválida",
+    "Conectado",
+    "Desconectado",
 };
 
 // The text numbered `number` (base + k); empty when no text has that number.
@@ -45,19 +87,20 @@ QString TextNumbered(int number)
     if (k < 1 || k > TextsPerLanguage)
         return {};
     switch (number / 1000 - 1) {
-    case int(TRasLanguage::ralgEnglish):
-        return QString::fromUtf8(EnglishTexts[k - 1]);
-    case int(TRasLanguage::ralgPortuguese):
-        return QString::fromUtf8(PortugueseTexts[k - 1]);
-    default:
-        return {};
+    case int(TRasLanguage::ralgEnglish): return QString::fromUtf8(EnglishTexts[k - 1]);
+    case int(TRasLanguage::ralgPortuguese): return QString::fromUtf8(PortugueseTexts[k - 1]);
+    default: return {};
     }
 }
 
 // Counts a running hang-up wait for as long as it lasts.
 class WaitScope {
 public:
-    explicit WaitScope(int& waits) : m_waits(waits) { ++m_waits; }
+    explicit WaitScope(int& waits)
+        : m_waits(waits)
+    {
+        ++m_waits;
+    }
     ~WaitScope() { --m_waits; }
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;

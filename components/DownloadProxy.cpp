@@ -29,8 +29,8 @@ bool ListedInNoProxy(const QString& host)
             entry.remove(0, 1);
         if (entry.isEmpty())
             continue;
-        if (host.compare(entry, Qt::CaseInsensitive) == 0
-            || host.endsWith(QLatin1Char('.') + entry, Qt::CaseInsensitive))
+        if (host.compare(entry, Qt::CaseInsensitive) == 0 ||
+            host.endsWith(QLatin1Char('.') + entry, Qt::CaseInsensitive))
             return true;
     }
     return false;

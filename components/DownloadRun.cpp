@@ -128,15 +128,16 @@ void TDownloadRun::BeginItem(int index)
     }
     m_url = QUrl(item.URL);
     const QString scheme = m_url.scheme().toLower();
-    if (!m_url.isValid() || m_url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!m_url.isValid() || m_url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         Raise(m_setup.Events.OnURLNotFound, item.URL);
         EndItem();
         return;
     }
     m_userName = item.HTTPUserID;
     m_password = item.HTTPPassword;
-    if (item.Authenticate == TDownloadAuthentication::daAlways && (m_userName.isEmpty() || m_password.isEmpty())
-        && !AskLogin(m_userName, m_password)) {
+    if (item.Authenticate == TDownloadAuthentication::daAlways && (m_userName.isEmpty() || m_password.isEmpty()) &&
+        !AskLogin(m_userName, m_password)) {
         EndItem();
         return;
     }
@@ -234,10 +235,10 @@ bool TDownloadRun::AcceptHeaders()
         return false;
     case TDownloadVerdict::TooLarge:
         DropReply();
-        Fail(DownloadErrorTooLarge, QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) + item.URL);
+        Fail(DownloadErrorTooLarge,
+             QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) + item.URL);
         return false;
-    case TDownloadVerdict::Copy:
-        break;
+    case TDownloadVerdict::Copy: break;
     }
     m_contentLength = judgement.ContentLength;
 
@@ -296,8 +297,8 @@ bool TDownloadRun::ReadBlocks(bool final)
         m_received += got;
         if (m_received > TDownloader::MaxBodySize) {
             DropReply();
-            Fail(DownloadErrorTooLarge,
-                 QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) + m_setup.Items[size_t(m_index)].URL);
+            Fail(DownloadErrorTooLarge, QStringLiteral("File larger than %1 bytes: ").arg(TDownloader::MaxBodySize) +
+                                            m_setup.Items[size_t(m_index)].URL);
             return false;
         }
         m_body.append(block, got);
@@ -314,7 +315,8 @@ void TDownloadRun::OnReplyFinished()
     const QNetworkReply::NetworkError error = m_reply->error();
     if (!m_headersSeen) {
         // No answer at all: refused, unknown host, nothing in time.
-        if (error != QNetworkReply::NoError && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        if (error != QNetworkReply::NoError &&
+            !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             DropReply();
             Raise(m_setup.Events.OnURLNotFound, m_setup.Items[size_t(m_index)].URL);
             EndItem();
@@ -324,7 +326,8 @@ void TDownloadRun::OnReplyFinished()
             return;
     }
     if (error != QNetworkReply::NoError) {
-        const QString reason = m_timedOut ? QStringLiteral("no data for %1 ms").arg(m_setup.ReadTimeout) : m_reply->errorString();
+        const QString reason =
+            m_timedOut ? QStringLiteral("no data for %1 ms").arg(m_setup.ReadTimeout) : m_reply->errorString();
         DropReply();
         Fail(DownloadErrorTransfer, QStringLiteral("Transfer interrupted: ") + reason);
         return;
@@ -333,7 +336,8 @@ void TDownloadRun::OnReplyFinished()
         return;
     if (m_contentLength > 0 && m_received != m_contentLength) {
         DropReply();
-        Fail(DownloadErrorTransfer, QStringLiteral("Transfer interrupted: %1 of %2 bytes").arg(m_received).arg(m_contentLength));
+        Fail(DownloadErrorTransfer,
+             QStringLiteral("Transfer interrupted: %1 of %2 bytes").arg(m_received).arg(m_contentLength));
         return;
     }
     // The read that finds the end reports the total once more.

@@ -100,9 +100,9 @@ private:
 
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_timer = nullptr; // the connect and read time-outs
-    int m_next = 0;       // the next item to look at
-    int m_index = -1;     // the item being copied, -1 between items
-    int m_started = 0;    // active items started in this run
+    int m_next = 0;            // the next item to look at
+    int m_index = -1;          // the item being copied, -1 between items
+    int m_started = 0;         // active items started in this run
     QUrl m_url;
     QString m_userName;
     QString m_password;

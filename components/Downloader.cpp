@@ -99,7 +99,8 @@ void TDownloader::Cancel()
 
 void TDownloader::RunFinished(QThread* thread)
 {
-    const auto it = std::find_if(m_runs.begin(), m_runs.end(), [thread](const Run& run) { return run.thread == thread; });
+    const auto it =
+        std::find_if(m_runs.begin(), m_runs.end(), [thread](const Run& run) { return run.thread == thread; });
     if (it == m_runs.end())
         return;
     const Run run = *it;

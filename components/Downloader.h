@@ -39,8 +39,8 @@ struct TDownloadItem {
 
     // What the last run did with the item (written back on the owner's thread
     // when the run ends, as long as the list was not cleared or added to).
-    bool Succeeded = false; // the whole body arrived and replaced the target
-    bool NoNewFile = false; // the server's file was not newer than FileDate
+    bool Succeeded = false;       // the whole body arrived and replaced the target
+    bool NoNewFile = false;       // the server's file was not newer than FileDate
     TDateTime ServerFileDate = 0; // the server's Last-Modified, else FileDate
 };
 

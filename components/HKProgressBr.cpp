@@ -51,7 +51,10 @@ struct THKProgressBar::Run {
     bool inModalLoop = false;
 };
 
-THKProgressBar::THKProgressBar(QObject* parent) : QObject(parent) {}
+THKProgressBar::THKProgressBar(QObject* parent)
+    : QObject(parent)
+{
+}
 
 THKProgressBar::~THKProgressBar()
 {

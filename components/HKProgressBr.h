@@ -22,10 +22,10 @@ QPoint ProgressWindowPlace(TFormPositions position, const QSize& screen, const Q
 struct TProgressWindowSettings {
     QString Caption;
     QString Text;
-    bool ShowProgress = false;    // the percentage and the bar
-    bool CanCancel = true;        // the cancel button (without it the window is shorter)
+    bool ShowProgress = false; // the percentage and the bar
+    bool CanCancel = true;     // the cancel button (without it the window is shorter)
     TFormPositions FormPosition = fpBottomRight;
-    bool KeepUserOut = false;     // the rest of the program takes no input while it shows
+    bool KeepUserOut = false; // the rest of the program takes no input while it shows
 };
 
 // The progress window as the runner sees it. The window layer provides it:
@@ -75,8 +75,8 @@ public:
     explicit THKProgressBar(QObject* parent = nullptr);
     ~THKProgressBar() override;
 
-    TEndEvent OnEnd;                   // the job has ended; Cancelled: the window's cancel button was pressed
-    TProcessItemEvent OnProcessItem;   // the job
+    TEndEvent OnEnd;                 // the job has ended; Cancelled: the window's cancel button was pressed
+    TProcessItemEvent OnProcessItem; // the job
 
     bool InThread() const { return m_inThread; }
     void SetInThread(bool value) { m_inThread = value; }

@@ -31,7 +31,8 @@ QString MachineKey(const std::string& key)
 
 } // namespace
 
-TInternetOptimizer::TInternetOptimizer(platform::IRegistry& registry, platform::ISystemInfo& systemInfo, QObject* parent)
+TInternetOptimizer::TInternetOptimizer(platform::IRegistry& registry, platform::ISystemInfo& systemInfo,
+                                       QObject* parent)
     : QObject(parent)
     , m_registry(registry)
     , m_version(systemInfo.MajorVersion() + systemInfo.MinorVersion() / 100.0)

@@ -28,8 +28,8 @@ QByteArray Strip(const QByteArray& text)
     for (QChar& c : shown)
         if (c.unicode() < 32)
             c = QLatin1Char(' ');
-    throw EConvertError(QStringLiteral("A resposta do servidor de hora não traz uma data e hora válidas: \"%1\"")
-                            .arg(shown));
+    throw EConvertError(
+        QStringLiteral("A resposta do servidor de hora não traz uma data e hora válidas: \"%1\"").arg(shown));
 }
 
 // The two-digit number at `position` (the first character being 1).
@@ -135,8 +135,7 @@ void TTimeUpdate::UpdateNow()
             continue;
         }
         m_serverTime = EncodeDateTime(serverTime.date().year(), serverTime.date().month(), serverTime.date().day(),
-                                      serverTime.time().hour(), serverTime.time().minute(),
-                                      serverTime.time().second());
+                                      serverTime.time().hour(), serverTime.time().minute(), serverTime.time().second());
         if (!m_updateComputerTime)
             return;
         SetComputerTime(serverTime);

@@ -26,7 +26,10 @@ bool IsTariffUrl(const QString& text)
 
 } // namespace
 
-TUpdateServer::TUpdateServer(platform::IRegistry& registry) : m_registry(registry) {}
+TUpdateServer::TUpdateServer(platform::IRegistry& registry)
+    : m_registry(registry)
+{
+}
 
 QString TUpdateServer::ProbeAddress()
 {

@@ -11,7 +11,11 @@ namespace {
 // Holds an echo handle and closes it however the request ends.
 class EchoHandle final {
 public:
-    explicit EchoHandle(platform::IIcmp& icmp) : m_icmp(icmp), m_handle(icmp.CreateHandle()) {}
+    explicit EchoHandle(platform::IIcmp& icmp)
+        : m_icmp(icmp)
+        , m_handle(icmp.CreateHandle())
+    {
+    }
     ~EchoHandle()
     {
         if (m_handle != platform::IIcmp::InvalidHandle)

@@ -23,11 +23,22 @@ public:
     constexpr Currency operator+(Currency other) const { return Currency(m_value + other.m_value); }
     constexpr Currency operator-(Currency other) const { return Currency(m_value - other.m_value); }
     constexpr Currency operator*(qint64 factor) const { return Currency(m_value * factor); }
-    constexpr Currency& operator+=(Currency other) { m_value += other.m_value; return *this; }
-    constexpr Currency& operator-=(Currency other) { m_value -= other.m_value; return *this; }
+    constexpr Currency& operator+=(Currency other)
+    {
+        m_value += other.m_value;
+        return *this;
+    }
+    constexpr Currency& operator-=(Currency other)
+    {
+        m_value -= other.m_value;
+        return *this;
+    }
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:
-    constexpr explicit Currency(qint64 raw) : m_value(raw) {}
+    constexpr explicit Currency(qint64 raw)
+        : m_value(raw)
+    {
+    }
     qint64 m_value = 0;
 };

@@ -49,7 +49,10 @@ public:
 // The silent error: it unwinds like any other but is never shown.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    EAbort()
+        : Exception(QStringLiteral("Operation aborted"))
+    {
+    }
 };
 
 // The text of the error box: the message with a full stop appended when its
@@ -72,12 +75,16 @@ void ShowPendingErrors();
 template <class F>
 class GuardedHandler {
 public:
-    explicit GuardedHandler(F handler) : m_handler(std::move(handler)) {}
+    explicit GuardedHandler(F handler)
+        : m_handler(std::move(handler))
+    {
+    }
 
     // The return type keeps the wrapper as picky about its arguments as the
     // handler, so Qt's connect() can count the arguments it takes.
     template <class... Args>
-    auto operator()(Args&&... args) const -> decltype(std::invoke(std::declval<const F&>(), std::forward<Args>(args)...), void())
+    auto operator()(Args&&... args) const
+        -> decltype(std::invoke(std::declval<const F&>(), std::forward<Args>(args)...), void())
     {
         try {
             std::invoke(m_handler, std::forward<Args>(args)...);

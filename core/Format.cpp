@@ -215,10 +215,10 @@ void AppendDateTime(QString& out, const QString& format, TDateTime value, const 
 TFormatSettings TFormatSettings::Brazilian()
 {
     TFormatSettings s;
-    s.LongMonthNames = {QStringLiteral("janeiro"),  QStringLiteral("fevereiro"), QStringLiteral("março"),
-                        QStringLiteral("abril"),    QStringLiteral("maio"),      QStringLiteral("junho"),
-                        QStringLiteral("julho"),    QStringLiteral("agosto"),    QStringLiteral("setembro"),
-                        QStringLiteral("outubro"),  QStringLiteral("novembro"),  QStringLiteral("dezembro")};
+    s.LongMonthNames = {QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
+                        QStringLiteral("abril"),   QStringLiteral("maio"),      QStringLiteral("junho"),
+                        QStringLiteral("julho"),   QStringLiteral("agosto"),    QStringLiteral("setembro"),
+                        QStringLiteral("outubro"), QStringLiteral("novembro"),  QStringLiteral("dezembro")};
     s.ShortMonthNames = {QStringLiteral("jan"), QStringLiteral("fev"), QStringLiteral("mar"), QStringLiteral("abr"),
                          QStringLiteral("mai"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("ago"),
                          QStringLiteral("set"), QStringLiteral("out"), QStringLiteral("nov"), QStringLiteral("dez")};
@@ -511,8 +511,8 @@ bool TryStrToFloat(const QString& text, double& result, const TFormatSettings& f
     for (const QChar c : trimmed) {
         if (c == fs.DecimalSeparator)
             ascii += '.';
-        else if (c.unicode() < 0x80 && (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')
-                                        || c == QLatin1Char('e') || c == QLatin1Char('E')))
+        else if (c.unicode() < 0x80 && (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') ||
+                                        c == QLatin1Char('e') || c == QLatin1Char('E')))
             ascii += char(c.unicode());
         else
             return false;

@@ -18,10 +18,10 @@ struct TFormatSettings {
     QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     QString LongDateFormat = QStringLiteral("dddd, d' de 'mmmm' de 'yyyy");
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
-    QStringList ShortMonthNames;  // 12 entries, January first
-    QStringList LongMonthNames;   // 12 entries
-    QStringList ShortDayNames;    // 7 entries, Sunday first
-    QStringList LongDayNames;     // 7 entries, Sunday first
+    QStringList ShortMonthNames; // 12 entries, January first
+    QStringList LongMonthNames;  // 12 entries
+    QStringList ShortDayNames;   // 7 entries, Sunday first
+    QStringList LongDayNames;    // 7 entries, Sunday first
 
     // Brazilian separators and Portuguese names, short date "dd/mm/yyyy".
     static TFormatSettings Brazilian();

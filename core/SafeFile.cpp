@@ -199,8 +199,8 @@ QString Write(const QString& fileName, const TProducer& produce, const TOptions&
     // through Qt's permissions, which give root's right to write a read-only
     // file to its owner.
     struct stat old {};
-    const bool replacing = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0
-                           && S_ISREG(old.st_mode);
+    const bool replacing =
+        ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0 && S_ISREG(old.st_mode);
 
     // Until it is committed, the file discards its temporary file on every
     // way out of here.

@@ -69,8 +69,8 @@ bool ParseFloat(const QString& text, double& result)
         const QChar c = trimmed.at(i);
         if (c == separator)
             ascii += '.';
-        else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('+')
-                 || c == QLatin1Char('e') || c == QLatin1Char('E'))
+        else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('+') ||
+                 c == QLatin1Char('e') || c == QLatin1Char('E'))
             ascii += char(c.unicode());
         else
             return false;
@@ -187,12 +187,30 @@ double ReadNumber(const TField& field, Parse parse, const char* invalid)
 
 #define PULSIM_FIELD_DEF (m_table->m_fieldDefs[size_t(m_index)])
 
-const QString& TField::FieldName() const { return PULSIM_FIELD_DEF.Name; }
-TFieldType TField::DataType() const { return PULSIM_FIELD_DEF.DataType; }
-int TField::Size() const { return PULSIM_FIELD_DEF.Size; }
-bool TField::ReadOnly() const { return PULSIM_FIELD_DEF.ReadOnly; }
-bool TField::Required() const { return PULSIM_FIELD_DEF.Required; }
-bool TField::Calculated() const { return PULSIM_FIELD_DEF.Kind == TFieldKind::Calculated; }
+const QString& TField::FieldName() const
+{
+    return PULSIM_FIELD_DEF.Name;
+}
+TFieldType TField::DataType() const
+{
+    return PULSIM_FIELD_DEF.DataType;
+}
+int TField::Size() const
+{
+    return PULSIM_FIELD_DEF.Size;
+}
+bool TField::ReadOnly() const
+{
+    return PULSIM_FIELD_DEF.ReadOnly;
+}
+bool TField::Required() const
+{
+    return PULSIM_FIELD_DEF.Required;
+}
+bool TField::Calculated() const
+{
+    return PULSIM_FIELD_DEF.Kind == TFieldKind::Calculated;
+}
 
 QVariant TField::Value() const
 {
@@ -252,8 +270,8 @@ int TField::AsInteger() const
     case TFieldType::String: {
         qint64 integer = 0;
         const QString text = value.toString();
-        if (!ParseInteger(text, integer) || integer < std::numeric_limits<int>::min()
-            || integer > std::numeric_limits<int>::max())
+        if (!ParseInteger(text, integer) || integer < std::numeric_limits<int>::min() ||
+            integer > std::numeric_limits<int>::max())
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
         return int(integer);
     }
@@ -327,7 +345,8 @@ QVariant TTable::Coerce(const TFieldDef& def, const QVariant& value) const
     const bool isText = typeId == QMetaType::QString || typeId == QMetaType::QByteArray || typeId == QMetaType::QChar;
     const QString text = isText ? value.toString() : QString();
     const auto invalid = [&]() -> QVariant {
-        Fail(QStringLiteral("'%1' is not a valid value for field '%2'").arg(isText ? text : value.toString(), def.Name));
+        Fail(
+            QStringLiteral("'%1' is not a valid value for field '%2'").arg(isText ? text : value.toString(), def.Name));
     };
 
     switch (def.DataType) {
@@ -362,7 +381,8 @@ QVariant TTable::Coerce(const TFieldDef& def, const QVariant& value) const
             shown = QString::number(number);
         } else if (typeId == QMetaType::ULongLong) {
             const qulonglong u = value.toULongLong();
-            number = u > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+            number =
+                u > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
             shown = QString::number(u);
         } else {
             bool ok = false;
@@ -388,8 +408,8 @@ QVariant TTable::Coerce(const TFieldDef& def, const QVariant& value) const
                 return QVariant();
             if (!ParseFloat(text, number))
                 return invalid();
-        } else if (typeId == QMetaType::Bool || typeId == QMetaType::QDate || typeId == QMetaType::QDateTime
-                   || typeId == QMetaType::QTime) {
+        } else if (typeId == QMetaType::Bool || typeId == QMetaType::QDate || typeId == QMetaType::QDateTime ||
+                   typeId == QMetaType::QTime) {
             return invalid();
         } else {
             bool ok = false;

@@ -9,24 +9,13 @@ void JsonReader::Skip(int depth)
     if (depth > 256)
         Corrupt();
     switch (Peek()) {
-    case '{':
-        Object([&](const QString&) { Skip(depth + 1); });
-        break;
-    case '[':
-        Array([&] { Skip(depth + 1); });
-        break;
-    case '"':
-        String();
-        break;
+    case '{': Object([&](const QString&) { Skip(depth + 1); }); break;
+    case '[': Array([&] { Skip(depth + 1); }); break;
+    case '"': String(); break;
     case 't':
-    case 'f':
-        Bool();
-        break;
-    case 'n':
-        Null();
-        break;
-    default:
-        Number();
+    case 'f': Bool(); break;
+    case 'n': Null(); break;
+    default: Number();
     }
 }
 
@@ -66,8 +55,7 @@ QString JsonReader::SlowString(const char* start)
                 result.append(QChar(unit));
                 break;
             }
-            default:
-                Corrupt();
+            default: Corrupt();
             }
             continue;
         }

@@ -20,7 +20,9 @@ namespace TableFile {
 class JsonReader {
 public:
     JsonReader(const char* begin, const char* end, const QString& table)
-        : m_p(begin), m_end(end), m_table(table)
+        : m_p(begin)
+        , m_end(end)
+        , m_table(table)
     {
     }
 

@@ -72,7 +72,8 @@ void ReplaceRows(TTable& table, const std::vector<QVector<QVariant>>& rows)
     if (!table.Active())
         throw EDatabaseError(table.Name() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (table.State() != TDataSetState::Browse)
-        throw EDatabaseError(table.Name() + QStringLiteral(": a tabela está em edição; as linhas não foram substituídas"));
+        throw EDatabaseError(table.Name() +
+                             QStringLiteral(": a tabela está em edição; as linhas não foram substituídas"));
 
     std::vector<int> fields;
     for (const TFieldDef& def : table.FieldDefs()) {

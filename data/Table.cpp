@@ -229,7 +229,8 @@ void TTable::SaveToFile()
     const std::string bytes = TableFile::Encode(header, rows);
     const QString reason = SafeFile::Write(m_fileName, bytes);
     if (!reason.isEmpty())
-        throw EInOutError(QStringLiteral("%1: não foi possível gravar o arquivo \"%2\" (%3)").arg(m_name, m_fileName, reason));
+        throw EInOutError(
+            QStringLiteral("%1: não foi possível gravar o arquivo \"%2\" (%3)").arg(m_name, m_fileName, reason));
     m_changesPending = false;
 }
 

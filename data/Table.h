@@ -31,9 +31,9 @@ enum class TFieldKind { Data, Calculated };
 struct TFieldDef {
     QString Name;
     TFieldType DataType = TFieldType::String;
-    int Size = 0;          // characters of a String field; 0 for every other type
-    bool ReadOnly = false; // no code may assign it (auto-increment fields are read-only)
-    bool Required = false; // a post with the value empty fails with "Field 'X' must have a value"
+    int Size = 0;                       // characters of a String field; 0 for every other type
+    bool ReadOnly = false;              // no code may assign it (auto-increment fields are read-only)
+    bool Required = false;              // a post with the value empty fails with "Field 'X' must have a value"
     TFieldKind Kind = TFieldKind::Data; // Calculated: never stored, set only by OnCalcFields
 };
 
@@ -97,7 +97,11 @@ public:
 
 private:
     friend class TTable;
-    TField(TTable* table, int index) : m_table(table), m_index(index) {}
+    TField(TTable* table, int index)
+        : m_table(table)
+        , m_index(index)
+    {
+    }
     TTable* m_table;
     int m_index;
 };
@@ -229,7 +233,7 @@ private:
     void CheckActive() const;
     void CheckInactive() const;
     void CheckNoCallback() const; // the cursor and the records stay put while a callback runs
-    void CheckBrowseMode(); // posts an edit in progress before the cursor moves
+    void CheckBrowseMode();       // posts an edit in progress before the cursor moves
     bool HasCalculatedFields() const;
     const QVector<QVariant>* ActiveValues() const;
     QVector<QVariant>* WritableValues(const TField& field);
@@ -263,7 +267,7 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TIndexDef> m_indexDefs;
     QString m_indexName;
-    int m_sortField = -1;       // field of the active index, -1 for the natural order
+    int m_sortField = -1; // field of the active index, -1 for the natural order
     bool m_sortDescending = false;
 
     bool m_active = false;
@@ -297,7 +301,11 @@ private:
 // them catch up when it goes (EnableControls), however the scope is left.
 class TControlsDisabled final {
 public:
-    explicit TControlsDisabled(TTable& table) : m_table(table) { m_table.DisableControls(); }
+    explicit TControlsDisabled(TTable& table)
+        : m_table(table)
+    {
+        m_table.DisableControls();
+    }
     ~TControlsDisabled() { m_table.EnableControls(); }
     TControlsDisabled(const TControlsDisabled&) = delete;
     TControlsDisabled& operator=(const TControlsDisabled&) = delete;

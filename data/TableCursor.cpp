@@ -187,8 +187,9 @@ bool TTable::BookmarkValid(TBookmark bookmark) const
 
 TTable::Record* TTable::FindRecord(TBookmark bookmark) const
 {
-    const auto it = std::lower_bound(m_records.begin(), m_records.end(), bookmark,
-                                     [](const std::unique_ptr<Record>& record, TBookmark id) { return record->Id < id; });
+    const auto it =
+        std::lower_bound(m_records.begin(), m_records.end(), bookmark,
+                         [](const std::unique_ptr<Record>& record, TBookmark id) { return record->Id < id; });
     return it != m_records.end() && (*it)->Id == bookmark ? it->get() : nullptr;
 }
 

@@ -77,8 +77,8 @@ void TTable::ValidateRecord() const
         Fail(QStringLiteral("Dataset not in edit or insert mode"));
     for (size_t i = 0; i < m_fieldDefs.size(); ++i) {
         const TFieldDef& def = m_fieldDefs[i];
-        if (def.Required && def.Kind == TFieldKind::Data && def.DataType != TFieldType::AutoInc
-            && !m_buffer.at(qsizetype(i)).isValid())
+        if (def.Required && def.Kind == TFieldKind::Data && def.DataType != TFieldType::AutoInc &&
+            !m_buffer.at(qsizetype(i)).isValid())
             Fail(QStringLiteral("Field '%1' must have a value").arg(def.Name));
     }
 }
@@ -161,8 +161,8 @@ void TTable::Post()
     bool rebuild = true;
     if (sortedAt >= 0) {
         const auto size = qsizetype(m_sorted.size());
-        const bool fits = (sortedAt == 0 || Less(m_sorted[size_t(sortedAt - 1)], record))
-                          && (sortedAt + 1 == size || Less(record, m_sorted[size_t(sortedAt + 1)]));
+        const bool fits = (sortedAt == 0 || Less(m_sorted[size_t(sortedAt - 1)], record)) &&
+                          (sortedAt + 1 == size || Less(record, m_sorted[size_t(sortedAt + 1)]));
         if (fits) {
             rebuild = visible != wasVisible;
         } else {

@@ -30,7 +30,10 @@ struct TColumnMap {
 class RowDecoder {
 public:
     RowDecoder(JsonReader& reader, const std::vector<TFieldDef>& fields, const TColumnMap& map)
-        : m_reader(reader), m_fields(fields), m_map(map), m_caches(map.Targets.size())
+        : m_reader(reader)
+        , m_fields(fields)
+        , m_map(map)
+        , m_caches(map.Targets.size())
     {
     }
 
@@ -76,21 +79,18 @@ private:
         case TFieldType::AutoInc:
         case TFieldType::Integer:
             return QVariant(int(m_reader.Integer(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
-        case TFieldType::Smallint:
-            return QVariant(int(m_reader.Integer(-32768, 32767)));
+        case TFieldType::Smallint: return QVariant(int(m_reader.Integer(-32768, 32767)));
         case TFieldType::Float:
         case TFieldType::Date:
         case TFieldType::Time:
-        case TFieldType::DateTime:
-            return QVariant(m_reader.Number());
+        case TFieldType::DateTime: return QVariant(m_reader.Number());
         case TFieldType::String: {
             const QString text = m_reader.CachedString(cache);
             if (text.isEmpty())
                 return QVariant(); // an empty string is stored as null
             return QVariant(FieldValue::CutToSize(text, def.Size));
         }
-        case TFieldType::Boolean:
-            return QVariant(m_reader.Bool());
+        case TFieldType::Boolean: return QVariant(m_reader.Bool());
         }
         m_reader.Corrupt();
     }

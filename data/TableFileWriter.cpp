@@ -25,7 +25,8 @@ void AppendValue(JsonWriter& out, TFieldType type, const QVariant& value)
     case TFieldType::Date:
     case TFieldType::Time:
     case TFieldType::DateTime:
-        out.AppendDouble(value.typeId() == QMetaType::Double ? *static_cast<const double*>(value.constData()) : value.toDouble());
+        out.AppendDouble(value.typeId() == QMetaType::Double ? *static_cast<const double*>(value.constData())
+                                                             : value.toDouble());
         break;
     case TFieldType::String:
         if (value.typeId() == QMetaType::QString)
@@ -33,9 +34,7 @@ void AppendValue(JsonWriter& out, TFieldType type, const QVariant& value)
         else
             out.AppendString(value.toString());
         break;
-    case TFieldType::Boolean:
-        out.AppendBool(value.toBool());
-        break;
+    case TFieldType::Boolean: out.AppendBool(value.toBool()); break;
     }
 }
 

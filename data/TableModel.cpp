@@ -101,7 +101,8 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const
         try {
             // The row being edited shows what has been typed so far.
             if (buffered)
-                return role == Qt::EditRole ? m_table->Fields(field)->AsString() : m_table->Fields(field)->DisplayText();
+                return role == Qt::EditRole ? m_table->Fields(field)->AsString()
+                                            : m_table->Fields(field)->DisplayText();
             return m_table->DisplayTextAt(index.row(), field);
         } catch (const Exception&) {
             // A value its display format cannot show (a date out of range)
@@ -109,10 +110,8 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const
             return QVariant();
         }
     }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_columns.at(index.column()).Alignment);
-    default:
-        return QVariant();
+    case Qt::TextAlignmentRole: return QVariant::fromValue(m_columns.at(index.column()).Alignment);
+    default: return QVariant();
     }
 }
 

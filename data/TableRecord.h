@@ -7,8 +7,8 @@
 #include "data/Table.h"
 #include "data/TableFile.h"
 
-#include <QVector>
 #include <QVariant>
+#include <QVector>
 
 // A record: its identity (also its place in the natural order, since records
 // are only ever appended), one value per field, the values of the file's
@@ -27,7 +27,9 @@ struct TTable::Record {
 class TTable::ProbeScope {
 public:
     ProbeScope(TTable& table, Record& record, TDataSetState state)
-        : m_table(table), m_probe(table.m_probe), m_state(table.m_state)
+        : m_table(table)
+        , m_probe(table.m_probe)
+        , m_state(table.m_state)
     {
         table.m_probe = &record;
         table.m_state = state;

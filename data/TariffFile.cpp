@@ -83,8 +83,8 @@ QString ScientificText(double value, int digits, const TFormatSettings& settings
     const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
     if (point < 0)
         return mantissa + QLatin1Char('E') + QString::number(exponent);
-    const QString withSeparator = QString(mantissa).replace(QLatin1Char('.'), settings.DecimalSeparator)
-                                  + QLatin1Char('E') + QString::number(exponent);
+    const QString withSeparator = QString(mantissa).replace(QLatin1Char('.'), settings.DecimalSeparator) +
+                                  QLatin1Char('E') + QString::number(exponent);
     const qsizetype decimals = mantissa.size() - point - 1;
     const QString whole = QString(mantissa).remove(point, 1) + QLatin1Char('E') + QString::number(exponent - decimals);
     return whole.size() < withSeparator.size() ? whole : withSeparator;
@@ -192,13 +192,14 @@ QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines, const TFormat
     for (const TTariffLine& tariff : lines) {
         ++number;
         if (tariff.CodigoTarifa.size() > CodeWidth)
-            BadLine(number, QStringLiteral("o código '%1' tem mais de %2 caracteres").arg(tariff.CodigoTarifa).arg(CodeWidth));
+            BadLine(number,
+                    QStringLiteral("o código '%1' tem mais de %2 caracteres").arg(tariff.CodigoTarifa).arg(CodeWidth));
         CheckOneLine(tariff.CodigoTarifa, number, "o código");
         const QString state = FieldText(tariff.Estado, QStringLiteral("||"), number, "o estado");
         const QString operadora = FieldText(tariff.Operadora, QStringLiteral("|||"), number, "a operadora");
         const QString price = tariff.Tarifa.isValid() ? PriceText(tariff.Tarifa.toDouble(), settings) : QString();
-        text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + state + QLatin1String("||") + operadora
-                + QLatin1String("|||") + price + QLatin1String("\r\n");
+        text += tariff.CodigoTarifa.leftJustified(CodeWidth) + QLatin1Char('|') + state + QLatin1String("||") +
+                operadora + QLatin1String("|||") + price + QLatin1String("\r\n");
     }
     return ToCp1252(text);
 }

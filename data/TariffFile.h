@@ -56,8 +56,7 @@ std::vector<TTariffLine> ParseTariffFile(const QByteArray& bytes, const TFormatS
 // longer than five characters, a state holding "||", an operator holding
 // "|||", or a line break or Ctrl+Z in any field. Codes shorter than five characters
 // are padded with blanks, so that the file reads back as it was written.
-QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines,
-                            const TFormatSettings& settings = FormatSettings());
+QByteArray FormatTariffFile(const std::vector<TTariffLine>& lines, const TFormatSettings& settings = FormatSettings());
 
 // Replaces every row of cdsTarifas with the tariffs of Tarifas.dat and re-reads
 // the price of the selected tariff (TarifaSelecionada from the row whose code

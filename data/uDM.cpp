@@ -197,8 +197,8 @@ void TDM::SeedSettingsRow()
     // A settings file that holds no row would have its first edit create a
     // row of nulls: no pulse price, no minutes per pulse, no closing day. It
     // gets the shipped settings instead, written at once.
-    if (!cdsConfig->Active() || cdsConfig->RecordCount() > 0 || !m_configDefaults->Active()
-        || m_configDefaults->RecordCount() == 0)
+    if (!cdsConfig->Active() || cdsConfig->RecordCount() > 0 || !m_configDefaults->Active() ||
+        m_configDefaults->RecordCount() == 0)
         return;
     m_configDefaults->First();
     cdsConfig->Append();

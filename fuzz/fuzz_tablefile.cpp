@@ -17,8 +17,9 @@ namespace {
 
 struct TFixture {
     // Memory-backed when the machine has it: every input is written once.
-    QTemporaryDir Folder{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pulsim-fuzz-XXXXXX")
-                                                                    : QDir::temp().filePath(QStringLiteral("pulsim-fuzz-XXXXXX"))};
+    QTemporaryDir Folder{QDir(QStringLiteral("/dev/shm")).exists()
+                             ? QStringLiteral("/dev/shm/pulsim-fuzz-XXXXXX")
+                             : QDir::temp().filePath(QStringLiteral("pulsim-fuzz-XXXXXX"))};
     TDM DM;
 };
 

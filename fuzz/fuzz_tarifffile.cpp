@@ -15,9 +15,9 @@ bool Same(const std::vector<TTariffLine>& a, const std::vector<TTariffLine>& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].CodigoTarifa != b[i].CodigoTarifa || a[i].Estado != b[i].Estado || a[i].Operadora != b[i].Operadora
-            || a[i].Tarifa.isValid() != b[i].Tarifa.isValid()
-            || (a[i].Tarifa.isValid() && a[i].Tarifa.toDouble() != b[i].Tarifa.toDouble()))
+        if (a[i].CodigoTarifa != b[i].CodigoTarifa || a[i].Estado != b[i].Estado || a[i].Operadora != b[i].Operadora ||
+            a[i].Tarifa.isValid() != b[i].Tarifa.isValid() ||
+            (a[i].Tarifa.isValid() && a[i].Tarifa.toDouble() != b[i].Tarifa.toDouble()))
             return false;
     return true;
 }

@@ -48,7 +48,10 @@ namespace platform::registry {
 
 QString FoldKey(const std::string& key)
 {
-    return QString::fromStdString(key).split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\')).toCaseFolded();
+    return QString::fromStdString(key)
+        .split(QLatin1Char('\\'), Qt::SkipEmptyParts)
+        .join(QLatin1Char('\\'))
+        .toCaseFolded();
 }
 
 QString FoldName(const std::string& name)

@@ -28,8 +28,7 @@ bool Tree::CreateKey(IRegistry::Root root, const std::string& key)
     return true;
 }
 
-std::optional<IRegistry::Value> Tree::Read(IRegistry::Root root, const std::string& key,
-                                           const std::string& name) const
+std::optional<IRegistry::Value> Tree::Read(IRegistry::Root root, const std::string& key, const std::string& name) const
 {
     const KeyMap& keys = Keys(root);
     const auto keyIt = keys.find(FoldKey(key));
@@ -41,8 +40,7 @@ std::optional<IRegistry::Value> Tree::Read(IRegistry::Root root, const std::stri
     return valueIt->second.value;
 }
 
-bool Tree::Write(IRegistry::Root root, const std::string& key, const std::string& name,
-                 const IRegistry::Value& value)
+bool Tree::Write(IRegistry::Root root, const std::string& key, const std::string& name, const IRegistry::Value& value)
 {
     StoredKey& stored = Keys(root)[FoldKey(key)];
     if (stored.name.empty())
@@ -103,9 +101,8 @@ std::vector<std::string> Tree::SubKeys(IRegistry::Root root, const std::string& 
         const QStringList parts = QString::fromStdString(it->second.name).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
         names.push_back(parts.value(depth, child).toStdString());
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return FoldName(a) < FoldName(b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return FoldName(a) < FoldName(b); });
     return names;
 }
 

@@ -17,7 +17,7 @@ struct StoredValue {
 };
 
 struct StoredKey {
-    std::string name;                       // as first written
+    std::string name;                      // as first written
     std::map<QString, StoredValue> values; // by case-folded name
 };
 

@@ -252,12 +252,8 @@ void TGridHeader::UpdatePointer(const QPoint& pos)
 bool TGridHeader::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseMove:
-        UpdatePointer(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::Leave:
-        viewport()->unsetCursor();
-        break;
+    case QEvent::MouseMove: UpdatePointer(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
+    case QEvent::Leave: viewport()->unsetCursor(); break;
     case QEvent::ToolTip: {
         // The list's hint belongs to the titles: it invites a click on them.
         const auto* help = static_cast<QHelpEvent*>(event);
@@ -267,8 +263,7 @@ bool TGridHeader::viewportEvent(QEvent* event)
             QToolTip::hideText();
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return QHeaderView::viewportEvent(event);
 }

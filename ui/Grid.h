@@ -89,8 +89,7 @@ public:
     bool Highlighted(bool selected, bool listFocused) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The editor open in a cell, if any.
     QWidget* OpenEditor() const { return m_editor; }
@@ -189,8 +188,8 @@ Q_SIGNALS:
     void TitleClick(int column);
 
 private:
-    void FollowTable();          // table → view
-    void FollowView(int row);    // view → table
+    void FollowTable();       // table → view
+    void FollowView(int row); // view → table
     void RepaintRows();
 
     TTableModel* m_model = nullptr;

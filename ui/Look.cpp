@@ -29,11 +29,10 @@ void InstallFontSubstitutes()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"),
-                                                         QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                                          QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica"),
+                                                         QStringLiteral("DejaVu Sans")});
 }
 
 } // namespace
@@ -180,9 +179,8 @@ protected:
         // A pop-up taking the keyboard for a while — the box's own drop-down
         // list, an edit's context menu — leaves the box highlighted, as it is
         // while the user picks an item there.
-        if (event->type() == QEvent::FocusOut &&
-            (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
-             OwnedBy(QApplication::focusWidget(), w)))
+        if (event->type() == QEvent::FocusOut && (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                                                  OwnedBy(QApplication::focusWidget(), w)))
             return false;
         QPalette pal = w->palette();
         if (event->type() == QEvent::FocusIn) {

@@ -2,7 +2,6 @@
 
 #include <QPixmap>
 
-
 // The pictures of the main window's toolbar and of the dialogs' buttons,
 // drawings of our own rendered from the program's SVG files (app/Artwork.h).
 namespace PrincipalArt {

@@ -71,7 +71,11 @@ constexpr int PicturePixels = 128;
 // Adds the items of one band whose top lies at `top` on the page.
 class TBandWriter final {
 public:
-    TBandWriter(QVector<TReportItem>& items, double top) : m_items(items), m_top(top) {}
+    TBandWriter(QVector<TReportItem>& items, double top)
+        : m_items(items)
+        , m_top(top)
+    {
+    }
 
     void Text(double x, double y, double width, double height, const QString& text, TReportFont font,
               Qt::Alignment alignment, bool elide = false)
@@ -121,22 +125,14 @@ struct TFontStyle {
 TFontStyle StyleOf(TReportFont font)
 {
     switch (font) {
-    case TReportFont::Title:
-        return {24, false, false};
-    case TReportFont::Credit:
-        return {8, false, false};
-    case TReportFont::ColumnHeading:
-        return {10, true, false};
-    case TReportFont::Detail:
-        return {8, false, false};
-    case TReportFont::Footer:
-        return {10, false, true};
-    case TReportFont::SummaryTitle:
-        return {18, true, false};
-    case TReportFont::SummaryHeading:
-        return {10, true, false};
-    case TReportFont::SummaryText:
-        return {10, false, false};
+    case TReportFont::Title: return {24, false, false};
+    case TReportFont::Credit: return {8, false, false};
+    case TReportFont::ColumnHeading: return {10, true, false};
+    case TReportFont::Detail: return {8, false, false};
+    case TReportFont::Footer: return {10, false, true};
+    case TReportFont::SummaryTitle: return {18, true, false};
+    case TReportFont::SummaryHeading: return {10, true, false};
+    case TReportFont::SummaryText: return {10, false, false};
     }
     return {10, false, false};
 }
@@ -303,8 +299,8 @@ QVector<TReportItem> TAccessReport::PageItems(int index) const
         for (double x : SummaryDividers)
             band.Rule(x, 10, 0, 48);
         for (const TSummaryColumn& column : SummaryColumns) {
-            band.Text(column.x, 12, column.width, 18, QString::fromUtf16(column.heading),
-                      TReportFont::SummaryHeading, Centre);
+            band.Text(column.x, 12, column.width, 18, QString::fromUtf16(column.heading), TReportFont::SummaryHeading,
+                      Centre);
             band.Text(column.x, 36, column.width, 18, m_totals.*column.value, TReportFont::SummaryText, Centre);
         }
         band.Rule(55, SummaryHeight - 4, 641, 0);
@@ -315,8 +311,7 @@ QVector<TReportItem> TAccessReport::PageItems(int index) const
         TBandWriter band(items, FooterTop);
         band.Rule(56, 0, 641, 0);
         band.Text(56, 4, 360, 18, QStringLiteral("Gerado ") + m_dataHoraExtenso, TReportFont::Footer, Left);
-        band.Text(544, 4, 152, 18, QStringLiteral("Página ") + QString::number(index + 1), TReportFont::Footer,
-                  Right);
+        band.Text(544, 4, 152, 18, QStringLiteral("Página ") + QString::number(index + 1), TReportFont::Footer, Right);
     }
     return items;
 }
@@ -344,9 +339,7 @@ void TAccessReport::PaintPage(QPainter& painter, int index) const
             painter.setPen(rulePen);
             painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
             break;
-        case TReportItem::Kind::Picture:
-            painter.drawPixmap(item.rect, m_picture, QRectF(m_picture.rect()));
-            break;
+        case TReportItem::Kind::Picture: painter.drawPixmap(item.rect, m_picture, QRectF(m_picture.rect())); break;
         case TReportItem::Kind::Text: {
             const int f = int(item.font);
             if (!fonts[size_t(f)])
@@ -385,8 +378,8 @@ void TAccessReport::PaintPage(QPainter& painter, int index, const QRectF& paper,
         painter.translate(origin);
         painter.scale(scale, scale);
     } else {
-        const double shrink = std::min({1.0, printable.width() / printedOnDevice.width(),
-                                        printable.height() / printedOnDevice.height()});
+        const double shrink =
+            std::min({1.0, printable.width() / printedOnDevice.width(), printable.height() / printedOnDevice.height()});
         QRectF target(QPointF(0, 0), printedOnDevice.size() * shrink);
         target.moveCenter(printable.center());
         painter.translate(target.topLeft());
@@ -424,8 +417,9 @@ bool TAccessReport::Print(QPrinter& printer, int currentPage, QString* error) co
         break;
     }
     if (pages.isEmpty()) {
-        SetError(error, QStringLiteral("As páginas escolhidas não existem no relatório, que tem %1 página(s).")
-                            .arg(pageCount));
+        SetError(
+            error,
+            QStringLiteral("As páginas escolhidas não existem no relatório, que tem %1 página(s).").arg(pageCount));
         return false;
     }
     if (printer.pageOrder() == QPrinter::LastPageFirst)

@@ -140,7 +140,9 @@ void DrawPrinter(QPainter& p)
 // The page view
 // ===========================================================================
 
-TReportPageView::TReportPageView(const TAccessReport& report, QWidget* parent) : QWidget(parent), m_report(report)
+TReportPageView::TReportPageView(const TAccessReport& report, QWidget* parent)
+    : QWidget(parent)
+    , m_report(report)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     UpdateSize();
@@ -237,8 +239,7 @@ TfrmRelatorio::TfrmRelatorio(TAccessReport report, QWidget* parent)
     m_toolBar->addSeparator();
 
     m_zoomOut = AddAction(QStringLiteral("actReduzir"), QStringLiteral("Reduzir"), QStringLiteral("Reduzir (Ctrl+-)"),
-                          ThemeIcon("zoom-out", [](QPainter& p) { DrawMagnifier(p, false); }),
-                          QKeySequence::ZoomOut);
+                          ThemeIcon("zoom-out", [](QPainter& p) { DrawMagnifier(p, false); }), QKeySequence::ZoomOut);
     m_zoomLabel = new QLabel(this);
     m_zoomLabel->setObjectName(QStringLiteral("lblZoom"));
     m_zoomLabel->setToolTip(QStringLiteral("Tamanho da página em relação ao tamanho real"));
@@ -384,8 +385,7 @@ void TfrmRelatorio::ZoomIn()
 void TfrmRelatorio::ZoomOut()
 {
     const double zoom = Zoom();
-    const auto step =
-        std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [zoom](double s) { return s < zoom - 0.005; });
+    const auto step = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [zoom](double s) { return s < zoom - 0.005; });
     SetZoom(step != ZoomSteps.rend() ? *step : zoom / 1.25, TFit::None);
 }
 

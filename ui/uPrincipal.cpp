@@ -247,9 +247,9 @@ void TfrmPrincipal::RunOpening(bool showing)
     UpdateTotals();
 
     // The users button keeps what the connection switch gave it.
-    EnableToolButtons({ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora,
-                       ui->btnSeguranca},
-                      m_editingEnabled && !m_engine.Connected());
+    EnableToolButtons(
+        {ui->btnImprimir, ui->btnExcluir, ui->btnTelefone, ui->btnOpcoes, ui->btnDataHora, ui->btnSeguranca},
+        m_editingEnabled && !m_engine.Connected());
 
     if (acessos->Active())
         acessos->First();
@@ -507,9 +507,8 @@ void TfrmPrincipal::DBGrid1TitleClick(int column)
 
 void TfrmPrincipal::Print()
 {
-    const TReportTotals totals{ui->lblTotalGasto->text(), ui->lblTotalEconomizado->text(),
-                               ui->lblPulsosGastos->text(), ui->lblTempoTotal->text(),
-                               ui->lblRightStatus->text()};
+    const TReportTotals totals{ui->lblTotalGasto->text(), ui->lblTotalEconomizado->text(), ui->lblPulsosGastos->text(),
+                               ui->lblTempoTotal->text(), ui->lblRightStatus->text()};
     if (m_report)
         m_report(this, m_dm, totals, m_engine.Now());
 }
@@ -697,15 +696,10 @@ bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress && watched == ui->ControleDeFoco) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Down:
-        case Qt::Key_Right:
-            RunGuarded([this] { MoveRecord(true); });
-            return true;
+        case Qt::Key_Right: RunGuarded([this] { MoveRecord(true); }); return true;
         case Qt::Key_Up:
-        case Qt::Key_Left:
-            RunGuarded([this] { MoveRecord(false); });
-            return true;
-        default:
-            break;
+        case Qt::Key_Left: RunGuarded([this] { MoveRecord(false); }); return true;
+        default: break;
         }
     }
     return QMainWindow::eventFilter(watched, event);

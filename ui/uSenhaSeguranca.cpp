@@ -96,8 +96,8 @@ void TfrmSenhaSeguranca::showEvent(QShowEvent* event)
 bool TfrmSenhaSeguranca::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter confirms only what "&OK" would confirm; otherwise the box keeps it.
-    if (watched == ui->edtSenha && event->type() == QEvent::KeyPress &&
-        IsEnterKey(static_cast<QKeyEvent*>(event)) && ui->btnOK->isEnabled()) {
+    if (watched == ui->edtSenha && event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event)) &&
+        ui->btnOK->isEnabled()) {
         ui->btnOK->click();
         return true;
     }

@@ -21,7 +21,10 @@ QDateTime ToFakeTime(double value)
 
 } // namespace
 
-FakeClock::FakeClock() : FakeClock(EncodeDateTime(2024, 3, 4, 10, 0, 0)) {}
+FakeClock::FakeClock()
+    : FakeClock(EncodeDateTime(2024, 3, 4, 10, 0, 0))
+{
+}
 
 FakeClock::FakeClock(double now)
 {

@@ -113,7 +113,8 @@ bool FakeDialUpService::IsListed(std::uint32_t handle) const
 
 FakeDialUpService::Link* FakeDialUpService::Find(std::uint32_t handle)
 {
-    const auto it = std::find_if(m_links.begin(), m_links.end(), [&](const Link& l) { return l.link.handle == handle; });
+    const auto it =
+        std::find_if(m_links.begin(), m_links.end(), [&](const Link& l) { return l.link.handle == handle; });
     return it == m_links.end() ? nullptr : &*it;
 }
 

@@ -60,7 +60,8 @@ bool FakeSerialPorts::HeldByUs(const std::string& name) const
 
 SerialPortInfo* FakeSerialPorts::Find(const std::string& name)
 {
-    const auto it = std::find_if(m_ports.begin(), m_ports.end(), [&](const SerialPortInfo& p) { return p.name == name; });
+    const auto it =
+        std::find_if(m_ports.begin(), m_ports.end(), [&](const SerialPortInfo& p) { return p.name == name; });
     return it == m_ports.end() ? nullptr : &*it;
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 
 bool InNamedNetworkNamespace()
 {
-    struct stat own{};
+    struct stat own {};
     if (::stat("/proc/thread-self/ns/net", &own) != 0)
         return false;
     DIR* folder = ::opendir("/run/netns");
@@ -17,7 +17,7 @@ bool InNamedNetworkNamespace()
         return false;
     bool named = false;
     while (const dirent* entry = ::readdir(folder)) {
-        struct stat candidate{};
+        struct stat candidate {};
         const std::string path = std::string("/run/netns/") + entry->d_name;
         if (entry->d_name[0] != '.' && ::stat(path.c_str(), &candidate) == 0 && candidate.st_dev == own.st_dev &&
             candidate.st_ino == own.st_ino) {

@@ -64,7 +64,8 @@ long long Nanoseconds(const timespec& t)
 // the change goes on without it.
 class FolderLock final {
 public:
-    explicit FolderLock(int dirFd) : m_fd(dirFd)
+    explicit FolderLock(int dirFd)
+        : m_fd(dirFd)
     {
         int result = 0;
         while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
@@ -87,7 +88,10 @@ private:
 
 class FdCloser final {
 public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FdCloser()
     {
         if (m_fd >= 0)
@@ -102,9 +106,13 @@ private:
 
 } // namespace
 
-FileRegistry::FileRegistry() : FileRegistry(DefaultPath()) {}
+FileRegistry::FileRegistry()
+    : FileRegistry(DefaultPath())
+{
+}
 
-FileRegistry::FileRegistry(QString path) : m_path(std::move(path))
+FileRegistry::FileRegistry(QString path)
+    : m_path(std::move(path))
 {
     Refresh();
 }
@@ -291,15 +299,15 @@ bool FileRegistry::WriteFile(bool locked, const QByteArray& bytes, std::string& 
         struct stat st {};
         for (int n = 2; ::lstat(aside.constData(), &st) == 0; ++n) {
             if (n > 1000) {
-                error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": "
-                        + Describe(EEXIST) + ".";
+                error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": " +
+                        Describe(EEXIST) + ".";
                 return false;
             }
             aside = target + ".corrompido." + QByteArray::number(n);
         }
         if (::rename(target.constData(), aside.constData()) != 0 && errno != ENOENT) {
-            error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": "
-                    + Describe(errno) + ".";
+            error = "Não foi possível guardar o arquivo de configurações danificado " + Quoted(m_path) + ": " +
+                    Describe(errno) + ".";
             return false;
         }
     }
@@ -344,8 +352,8 @@ bool FileRegistry::Mutate(const std::function<bool(Tree&)>& change, std::string&
     m_haveSignature = false; // the lock is held now: take the freshest state
     Refresh();
     if (m_state == FileState::Unreadable)
-        return failed("Não foi possível ler as configurações em " + Quoted(m_path) + ": " + Describe(m_readError)
-                      + ".");
+        return failed("Não foi possível ler as configurações em " + Quoted(m_path) + ": " + Describe(m_readError) +
+                      ".");
 
     Tree updated = m_tree;
     if (!change(updated))
@@ -378,9 +386,7 @@ bool FileRegistry::OpenKey(Root root, const std::string& key, bool create)
         return false;
     }
     std::string error;
-    return Mutate(
-        [&](Tree& tree) { return tree.CreateKey(root, key); },
-        error);
+    return Mutate([&](Tree& tree) { return tree.CreateKey(root, key); }, error);
 }
 
 bool FileRegistry::KeyExists(Root root, const std::string& key)

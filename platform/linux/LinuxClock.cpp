@@ -18,9 +18,15 @@ int SetRealtimeClock(const timespec& value)
 
 } // namespace
 
-LinuxClock::LinuxClock() : m_setter(&SetRealtimeClock) {}
+LinuxClock::LinuxClock()
+    : m_setter(&SetRealtimeClock)
+{
+}
 
-LinuxClock::LinuxClock(RealtimeSetter setter) : m_setter(std::move(setter)) {}
+LinuxClock::LinuxClock(RealtimeSetter setter)
+    : m_setter(std::move(setter))
+{
+}
 
 double LinuxClock::Now()
 {
@@ -55,12 +61,8 @@ bool LinuxClock::SetLocalTime(double value, std::string& error)
         return true;
     switch (result) {
     case EPERM:
-    case EACCES:
-        error = "Sem permissão para acertar o relógio do sistema.";
-        break;
-    case EINVAL:
-        error = "O sistema recusou a data e hora informadas.";
-        break;
+    case EACCES: error = "Sem permissão para acertar o relógio do sistema."; break;
+    case EINVAL: error = "O sistema recusou a data e hora informadas."; break;
     default:
         error = std::string("Não foi possível acertar o relógio do sistema (") + std::strerror(result) + ").";
         break;

@@ -90,8 +90,8 @@ bool HasIPv4DefaultRoute(std::string_view table, std::string_view iface)
         if (f.size() < 8 || f[0] != iface)
             return;
         unsigned long long destination = 0, routeFlags = 0, mask = 0;
-        if (f[1].size() != 8 || !ParseHex(f[1], 8, destination) || !ParseHex(f[3], 8, routeFlags)
-            || f[7].size() != 8 || !ParseHex(f[7], 8, mask))
+        if (f[1].size() != 8 || !ParseHex(f[1], 8, destination) || !ParseHex(f[3], 8, routeFlags) || f[7].size() != 8 ||
+            !ParseHex(f[7], 8, mask))
             return;
         found = destination == 0 && mask == 0 && IsUsableRoute(routeFlags);
     });
@@ -126,8 +126,8 @@ bool HasNonBlank(const std::string& value)
 
 const std::vector<std::string>& ProxyVariableNames()
 {
-    static const std::vector<std::string> names = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                                    "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    static const std::vector<std::string> names = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                                   "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
     return names;
 }
 
@@ -140,8 +140,8 @@ unsigned ConnectionFlagsOf(const ConnectivitySnapshot& snapshot)
         if (IsPppName(iface.name)) {
             if ((iface.flags & IFF_POINTOPOINT) && iface.hasIPv4)
                 result |= ConnectionModem;
-        } else if (HasIPv4DefaultRoute(snapshot.ipv4Routes, iface.name)
-                   || HasIPv6DefaultRoute(snapshot.ipv6Routes, iface.name)) {
+        } else if (HasIPv4DefaultRoute(snapshot.ipv4Routes, iface.name) ||
+                   HasIPv6DefaultRoute(snapshot.ipv6Routes, iface.name)) {
             result |= ConnectionLan;
         }
     }
@@ -192,7 +192,10 @@ bool ReadConnectivitySnapshot(ConnectivitySnapshot& snapshot, const Connectivity
     return true;
 }
 
-LinuxConnectivity::LinuxConnectivity(ConnectivitySources sources) : m_sources(std::move(sources)) {}
+LinuxConnectivity::LinuxConnectivity(ConnectivitySources sources)
+    : m_sources(std::move(sources))
+{
+}
 
 bool LinuxConnectivity::GetConnectedState(unsigned& flags)
 {

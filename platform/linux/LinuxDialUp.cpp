@@ -150,28 +150,31 @@ std::vector<PppLink> PppLinksOf(const std::vector<PppPidFile>& files, const std:
         return l.pid <= 1 || l.pid == self || RunningProcessName(procFolder, l.pid) != processName;
     });
     std::sort(links.begin(), links.end(), [](const PppLink& a, const PppLink& b) {
-        return std::tuple(UnitOf(a.interfaceName), a.interfaceName, a.pid)
-               < std::tuple(UnitOf(b.interfaceName), b.interfaceName, b.pid);
+        return std::tuple(UnitOf(a.interfaceName), a.interfaceName, a.pid) <
+               std::tuple(UnitOf(b.interfaceName), b.interfaceName, b.pid);
     });
     return links;
 }
 
-LinuxDialUpService::LinuxDialUpService(DialUpSources sources) : m_sources(std::move(sources)) {}
+LinuxDialUpService::LinuxDialUpService(DialUpSources sources)
+    : m_sources(std::move(sources))
+{
+}
 
 bool LinuxDialUpService::Load()
 {
     // pppd is installed setuid root and executable by group "dip" only, so an
     // ordinary user sees it without being able to run it: existing is enough.
     return std::any_of(m_sources.pppdPaths.begin(), m_sources.pppdPaths.end(), [](const std::string& path) {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     });
 }
 
 bool LinuxDialUpService::HasFunction(const std::string& name)
 {
-    return name == "RasEnumConnectionsA" || name == "RasGetConnectStatusA" || name == "RasGetErrorStringA"
-           || name == "RasHangUpA";
+    return name == "RasEnumConnectionsA" || name == "RasGetConnectStatusA" || name == "RasGetErrorStringA" ||
+           name == "RasHangUpA";
 }
 
 bool LinuxDialUpService::ReadLinks(std::vector<PppLink>& links, unsigned& code) const
@@ -208,7 +211,8 @@ bool LinuxDialUpService::FindLink(std::uint32_t handle, PppLink& link) const
     unsigned code = 0;
     if (!ReadLinks(links, code))
         return false;
-    const auto it = std::find_if(links.begin(), links.end(), [&](const PppLink& l) { return std::uint32_t(l.pid) == handle; });
+    const auto it =
+        std::find_if(links.begin(), links.end(), [&](const PppLink& l) { return std::uint32_t(l.pid) == handle; });
     if (it == links.end())
         return false;
     link = *it;
@@ -261,16 +265,11 @@ unsigned LinuxDialUpService::HangUp(std::uint32_t handle)
 std::string LinuxDialUpService::ErrorString(unsigned code)
 {
     switch (code) {
-    case 0:
-        return {};
-    case DialUpAccessDenied:
-        return "Sem permissão para encerrar a conexão discada.";
-    case DialUpInvalidHandle:
-        return "A conexão discada não existe mais.";
-    case DialUpReadFailure:
-        return "Não foi possível ler as conexões discadas ativas.";
-    default:
-        return "Erro " + std::to_string(code) + " do serviço de conexão discada.";
+    case 0: return {};
+    case DialUpAccessDenied: return "Sem permissão para encerrar a conexão discada.";
+    case DialUpInvalidHandle: return "A conexão discada não existe mais.";
+    case DialUpReadFailure: return "Não foi possível ler as conexões discadas ativas.";
+    default: return "Erro " + std::to_string(code) + " do serviço de conexão discada.";
     }
 }
 

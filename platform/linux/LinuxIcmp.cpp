@@ -121,7 +121,10 @@ std::optional<std::uint32_t> ReadQueuedError(int fd, const LinuxIcmp::Request& r
 
 } // namespace
 
-LinuxIcmp::LinuxIcmp(Sockets allowed) : m_allowed(allowed) {}
+LinuxIcmp::LinuxIcmp(Sockets allowed)
+    : m_allowed(allowed)
+{
+}
 
 IIcmp::Handle LinuxIcmp::CreateHandle()
 {
@@ -187,8 +190,8 @@ IcmpEchoReply LinuxIcmp::SendEcho(Handle handle, std::uint32_t address, const st
         } else if (wait.revents & POLLIN) {
             sockaddr_in from{};
             socklen_t fromSize = sizeof from;
-            const ssize_t got = ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                           &fromSize);
+            const ssize_t got =
+                ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromSize);
             if (got < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                     continue;
@@ -204,8 +207,8 @@ IcmpEchoReply LinuxIcmp::SendEcho(Handle handle, std::uint32_t address, const st
             reply.Status = *status;
             if (*status == icmpstatus::Success) {
                 reply.Address = address;
-                reply.RoundTripTime = std::uint32_t(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+                reply.RoundTripTime =
+                    std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
             }
             return reply;
         }
@@ -219,53 +222,39 @@ std::uint32_t LinuxIcmp::StatusFromIcmpError(int type, int code)
     switch (type) {
     case UnreachableType:
         switch (code) {
-        case 0: // network
-        case 6: // network unknown
-        case 9: // network administratively prohibited
+        case 0:  // network
+        case 6:  // network unknown
+        case 9:  // network administratively prohibited
         case 11: // network unreachable for the type of service
             return icmpstatus::DestNetUnreachable;
-        case 2:
-            return icmpstatus::DestProtUnreachable;
-        case 3:
-            return icmpstatus::DestPortUnreachable;
-        case 4:
-            return icmpstatus::PacketTooBig;
-        case 5:
-            return icmpstatus::BadRoute;
+        case 2: return icmpstatus::DestProtUnreachable;
+        case 3: return icmpstatus::DestPortUnreachable;
+        case 4: return icmpstatus::PacketTooBig;
+        case 5: return icmpstatus::BadRoute;
         default: // host, host unknown, host prohibited, filtered, precedence...
             return icmpstatus::DestHostUnreachable;
         }
-    case SourceQuenchType:
-        return icmpstatus::SourceQuench;
-    case TimeExceededType:
-        return code == 1 ? icmpstatus::TtlExpiredReassem : icmpstatus::TtlExpiredTransit;
-    case ParameterProblemType:
-        return icmpstatus::ParamProblem;
-    default:
-        return icmpstatus::GeneralFailure;
+    case SourceQuenchType: return icmpstatus::SourceQuench;
+    case TimeExceededType: return code == 1 ? icmpstatus::TtlExpiredReassem : icmpstatus::TtlExpiredTransit;
+    case ParameterProblemType: return icmpstatus::ParamProblem;
+    default: return icmpstatus::GeneralFailure;
     }
 }
 
 std::uint32_t LinuxIcmp::StatusFromSendError(int error)
 {
     switch (error) {
-    case ENETUNREACH:
-        return icmpstatus::DestNetUnreachable;
+    case ENETUNREACH: return icmpstatus::DestNetUnreachable;
     case EHOSTUNREACH:
     case EHOSTDOWN:
     case EACCES:
-    case EPERM:
-        return icmpstatus::DestHostUnreachable;
-    case EMSGSIZE:
-        return icmpstatus::PacketTooBig;
+    case EPERM: return icmpstatus::DestHostUnreachable;
+    case EMSGSIZE: return icmpstatus::PacketTooBig;
     case ENOBUFS:
-    case ENOMEM:
-        return icmpstatus::NoResources;
+    case ENOMEM: return icmpstatus::NoResources;
     case EINVAL:
-    case EDESTADDRREQ:
-        return icmpstatus::BadDestination;
-    default:
-        return icmpstatus::GeneralFailure;
+    case EDESTADDRREQ: return icmpstatus::BadDestination;
+    default: return icmpstatus::GeneralFailure;
     }
 }
 

@@ -4,9 +4,15 @@ namespace platform {
 
 LinuxPlatform::LinuxPlatform() = default;
 
-LinuxPlatform::LinuxPlatform(const QString& registryPath) : m_registry(registryPath) {}
+LinuxPlatform::LinuxPlatform(const QString& registryPath)
+    : m_registry(registryPath)
+{
+}
 
-LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources) : m_dialUp(std::move(dialUpSources)) {}
+LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources)
+    : m_dialUp(std::move(dialUpSources))
+{
+}
 
 LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources, SerialSources serialSources)
     : m_dialUp(std::move(dialUpSources))
@@ -16,8 +22,8 @@ LinuxPlatform::LinuxPlatform(DialUpSources dialUpSources, SerialSources serialSo
 
 Platform LinuxPlatform::Get()
 {
-  return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry, &m_dialUp,
-    &m_serialPorts, &m_icmp, &m_power,   &m_otherWindows};
+    return Platform{&m_connectivity, &m_clock, &m_systemInfo, &m_registry,    &m_dialUp,
+                    &m_serialPorts,  &m_icmp,  &m_power,      &m_otherWindows};
 }
 
 } // namespace platform

@@ -5,9 +5,9 @@
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxConnectivity.h"
 #include "platform/linux/LinuxDialUp.h"
+#include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxPower.h"
 #include "platform/linux/LinuxSerialPorts.h"
-#include "platform/linux/LinuxIcmp.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/X11OtherWindows.h"
 

@@ -31,8 +31,8 @@ std::string Describe(const QDBusMessage& reply)
 class BusConnection {
 public:
     explicit BusConnection(const std::string& address)
-        : m_name(QStringLiteral("pulsim-power-%1").arg(s_count.fetch_add(1))),
-          m_connection(address.empty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_name)
+        : m_name(QStringLiteral("pulsim-power-%1").arg(s_count.fetch_add(1)))
+        , m_connection(address.empty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_name)
                                        : QDBusConnection::connectToBus(QString::fromStdString(address), m_name))
     {
     }
@@ -50,7 +50,10 @@ private:
 
 } // namespace
 
-LinuxPower::LinuxPower(PowerSources sources) : m_sources(std::move(sources)) {}
+LinuxPower::LinuxPower(PowerSources sources)
+    : m_sources(std::move(sources))
+{
+}
 
 PowerOffResult LinuxPower::PowerOff()
 {
@@ -59,8 +62,8 @@ PowerOffResult LinuxPower::PowerOff()
         return {PowerOffOutcome::NoSessionManager, bus.Get().lastError().message().toStdString()};
 
     const QString service = QString::fromStdString(m_sources.service);
-    const QDBusMessage question = QDBusMessage::createMethodCall(service, ManagerPath, ManagerInterface,
-                                                                 QStringLiteral("CanPowerOff"));
+    const QDBusMessage question =
+        QDBusMessage::createMethodCall(service, ManagerPath, ManagerInterface, QStringLiteral("CanPowerOff"));
     const QDBusMessage answer = bus.Get().call(question, QDBus::Block, QuestionTimeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage)
         return {PowerOffOutcome::NoSessionManager, Describe(answer)};
@@ -71,8 +74,8 @@ PowerOffResult LinuxPower::PowerOff()
     if (can != QLatin1String("yes") && !challenge)
         return {PowerOffOutcome::NotPermitted, "CanPowerOff: " + can.toStdString()};
 
-    QDBusMessage request = QDBusMessage::createMethodCall(service, ManagerPath, ManagerInterface,
-                                                          QStringLiteral("PowerOff"));
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(service, ManagerPath, ManagerInterface, QStringLiteral("PowerOff"));
     request << true; // interactive: let the system ask for a password when it wants one
     request.setInteractiveAuthorizationAllowed(true);
     const QDBusMessage reply =

@@ -8,7 +8,7 @@ namespace platform {
 
 // Where the session manager is found; tests point it at a bus of their own.
 struct PowerSources {
-    std::string busAddress;                        // empty: the system bus
+    std::string busAddress;                         // empty: the system bus
     std::string service = "org.freedesktop.login1"; // the bus name of systemd-logind
 };
 

@@ -24,7 +24,7 @@ constexpr const char* PortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "CO
 // A device counts when its node (or what a link there points to) exists.
 bool DeviceExists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -131,16 +131,16 @@ int LinuxSerialPorts::OpenExclusive(const std::string& name, std::string& error)
         const int openError = errno;
         ReleaseUucpLock(lock);
         error = openError == EBUSY ? "A porta " + name + " (" + port.device + ") está em uso."
-                                   : "Não foi possível abrir a porta " + name + " (" + port.device
-                                         + "): " + std::strerror(openError) + ".";
+                                   : "Não foi possível abrir a porta " + name + " (" + port.device +
+                                         "): " + std::strerror(openError) + ".";
         return -1;
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int exclError = errno;
         ::close(fd);
         ReleaseUucpLock(lock);
-        error = "Não foi possível reservar a porta " + name + " (" + port.device + "): " + std::strerror(exclError)
-                + ".";
+        error =
+            "Não foi possível reservar a porta " + name + " (" + port.device + "): " + std::strerror(exclError) + ".";
         return -1;
     }
     m_held[fd] = lock;
@@ -166,8 +166,8 @@ bool LinuxSerialPorts::IsHeld(const std::string& name)
     if (!Find(name, port))
         return false;
     const std::string lock = UucpLockPath(m_lockFolder, port.device);
-    return LiveLockOwner(lock) != 0
-           || std::any_of(m_held.begin(), m_held.end(), [&](const auto& held) { return held.second == lock; });
+    return LiveLockOwner(lock) != 0 ||
+           std::any_of(m_held.begin(), m_held.end(), [&](const auto& held) { return held.second == lock; });
 }
 
 std::vector<SerialPortInfo> LinuxSerialPorts::PortMap()

@@ -67,7 +67,7 @@ Holder Examine(const std::string& path, int& pid)
         return error == ENOENT ? Holder::None : Holder::Unreadable;
     pid = LockPidOf(contents);
     if (pid == 0) {
-        struct stat info{};
+        struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
             return Holder::None;
         return std::time(nullptr) - info.st_mtime < UnreadableLockGraceSeconds ? Holder::Unreadable : Holder::Stale;
@@ -114,7 +114,7 @@ bool CreateExclusively(const std::string& path)
 
 std::string DefaultLockFolder(const std::string& varLock, const std::string& runLock)
 {
-    struct stat info{};
+    struct stat info {};
     if (::stat(varLock.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return varLock;
     return runLock;

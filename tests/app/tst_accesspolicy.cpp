@@ -101,9 +101,8 @@ public:
         actions.UpdateNow = [this] { ++updates; };
         actions.SetRunAtStartup = [this](bool on) { runAtStartup << on; };
         policy = std::make_unique<TAccessPolicy>(
-            dm, fake.Clock(), fake.SystemInfo(), fake.Registry(), fake.OtherWindows(), state, PhoneTax1,
-            ModemControl1, hangUp,
-            TAccessPolicy::TTimers{TimerConexaoPirata, TimerHorarioBloqueado, TimerDetectaMudancaHora},
+            dm, fake.Clock(), fake.SystemInfo(), fake.Registry(), fake.OtherWindows(), state, PhoneTax1, ModemControl1,
+            hangUp, TAccessPolicy::TTimers{TimerConexaoPirata, TimerHorarioBloqueado, TimerDetectaMudancaHora},
             std::move(actions));
     }
 
@@ -164,9 +163,8 @@ private Q_SLOTS:
                                      << QStringList{Welcome(Guest)} << false;
         QTest::addRow("letter case counts") << true << QStringList{QStringLiteral("maria")} << false << true << false
                                             << QStringList{Refused(Guest)} << true;
-        QTest::addRow("part of the name is not enough")
-            << true << QStringList{QStringLiteral("Mar")} << false << true << false << QStringList{Refused(Guest)}
-            << true;
+        QTest::addRow("part of the name is not enough") << true << QStringList{QStringLiteral("Mar")} << false << true
+                                                        << false << QStringList{Refused(Guest)} << true;
         QTest::addRow("port cannot be taken")
             << true << none << false << true << true << QStringList{NotAllowedNotBlocked} << false;
         QTest::addRow("both rules, unlisted user, multi-pulse hour")
@@ -258,7 +256,8 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         PolicyFixture f;
         QTimer& guard = intruder ? f.TimerConexaoPirata : f.TimerHorarioBloqueado;
-        const auto tick = intruder ? &TAccessPolicy::TimerConexaoPirataTimer : &TAccessPolicy::TimerHorarioBloqueadoTimer;
+        const auto tick =
+            intruder ? &TAccessPolicy::TimerConexaoPirataTimer : &TAccessPolicy::TimerHorarioBloqueadoTimer;
         const quint32 first = f.fake.DialUp().AddLink("Provedor", "ppp0");
         const quint32 second = f.fake.DialUp().AddLink("Trabalho", "ppp1");
         f.fake.SerialPorts().HoldElsewhere("COM2");

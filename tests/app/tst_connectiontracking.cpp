@@ -46,8 +46,7 @@ private Q_SLOTS:
         QCOMPARE(saved[0].custo, 0.1100);
         QCOMPARE(saved[0].economia, 0.0);
 
-        QCOMPARE(f.dialogs.Notices(),
-                 (QStringList{Monitored, QStringLiteral("Essa conexão lhe custou R$ 0,1100 .")}));
+        QCOMPARE(f.dialogs.Notices(), (QStringList{Monitored, QStringLiteral("Essa conexão lhe custou R$ 0,1100 .")}));
         QVERIFY(!f.tray.Animate());
         QCOMPARE(f.tray.IconIndex(), 0);
         QVERIFY(!f.scheduleCommand.isEnabled());
@@ -85,14 +84,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("economia");
         QTest::addColumn<QString>("notice");
         // Multi-pulse hours: the first pulse plus 20 div 4.
-        QTest::addRow("20 min 30 s at 10:00") << QDateTime(QDate(2024, 3, 4), QTime(10, 0, 5)) << 20 * 60 + 25 << 4
-                                              << 6 << 0.0 << "Essa conexão lhe custou R$ 0,6600 .";
+        QTest::addRow("20 min 30 s at 10:00") << QDateTime(QDate(2024, 3, 4), QTime(10, 0, 5)) << 20 * 60 + 25 << 4 << 6
+                                              << 0.0 << "Essa conexão lhe custou R$ 0,6600 .";
         // Two reduced-rate minutes before 06:00, eight multi-pulse after.
-        QTest::addRow("05:58 for 10 min 30 s") << QDateTime(QDate(2005, 3, 7), QTime(5, 58, 5)) << 10 * 60 + 25
-                                               << 4 << 3 << 0.0 << "Essa conexão lhe custou R$ 0,3300 .";
+        QTest::addRow("05:58 for 10 min 30 s") << QDateTime(QDate(2005, 3, 7), QTime(5, 58, 5)) << 10 * 60 + 25 << 4
+                                               << 3 << 0.0 << "Essa conexão lhe custou R$ 0,3300 .";
         // Reduced-rate all along: one pulse, the rest saved.
-        QTest::addRow("Sunday 20 min 30 s") << QDateTime(QDate(2024, 3, 3), QTime(10, 0, 5)) << 20 * 60 + 25 << 4
-                                            << 1 << 5 * 0.11 << "Essa conexão lhe custou R$ 0,1100 .";
+        QTest::addRow("Sunday 20 min 30 s") << QDateTime(QDate(2024, 3, 3), QTime(10, 0, 5)) << 20 * 60 + 25 << 4 << 1
+                                            << 5 * 0.11 << "Essa conexão lhe custou R$ 0,1100 .";
         QTest::addRow("one minute a pulse, 70 s") << QDateTime(QDate(2024, 3, 4), QTime(14, 0, 5)) << 65 << 1 << 2
                                                   << 0.0 << "Essa conexão lhe custou R$ 0,2200 .";
     }

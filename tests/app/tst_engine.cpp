@@ -1,8 +1,8 @@
+#include "app/ScheduleControl.h"
 #include "app/SingleInstance.h"
 #include "app/SystemRestrictions.h"
 #include "app/TrayIcon.h"
 #include "app/uEngine.h"
-#include "app/ScheduleControl.h"
 #include "app/uUtil.h"
 #include "components/DialUp.h"
 #include "components/Downloader.h"
@@ -90,10 +90,14 @@ private Q_SLOTS:
             bool running;
         };
         const Expected timers[] = {
-            {"TimerSplash", 3000, true},           {"TimerSeguranca", 1000, true},
-            {"TimerJanelaDataHora", 500, false},   {"TimerConexaoPirata", 500, false},
-            {"TimerHorarioBloqueado", 1000, false}, {"TimerDetectaMudancaHora", 1000, false},
-            {"TimerDataHora", 3000, false},        {"TimerTarifa", 1000, false},
+            {"TimerSplash", 3000, true},
+            {"TimerSeguranca", 1000, true},
+            {"TimerJanelaDataHora", 500, false},
+            {"TimerConexaoPirata", 500, false},
+            {"TimerHorarioBloqueado", 1000, false},
+            {"TimerDetectaMudancaHora", 1000, false},
+            {"TimerDataHora", 3000, false},
+            {"TimerTarifa", 1000, false},
             {"TimerDesconexao", 1000, false},
         };
         for (const Expected& e : timers) {
@@ -204,8 +208,9 @@ private Q_SLOTS:
         QCOMPARE(written.count("\r\n"), f.dm.cdsTarifas->RecordCount());
         TDM& dm = f.dm;
         dm.cdsTarifas->First();
-        QVERIFY(written.startsWith(FormatTariffFile({{dm.cdsTarifasCodigoTarifa->AsString(), dm.cdsTarifasEstado->AsString(),
-                                                       dm.cdsTarifasOperadora->AsString(), dm.cdsTarifasTarifa->Value()}})));
+        QVERIFY(written.startsWith(
+            FormatTariffFile({{dm.cdsTarifasCodigoTarifa->AsString(), dm.cdsTarifasEstado->AsString(),
+                               dm.cdsTarifasOperadora->AsString(), dm.cdsTarifasTarifa->Value()}})));
         QVERIFY(f.dialogs.Errors().isEmpty());
     }
 
@@ -338,7 +343,8 @@ private Q_SLOTS:
     {
         EngineFixture f;
         std::string error;
-        QVERIFY(f.fake.Registry().WriteValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled", std::int64_t(1), error));
+        QVERIFY(
+            f.fake.Registry().WriteValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled", std::int64_t(1), error));
         QTRY_COMPARE_WITH_TIMEOUT(f.fake.Registry().ReadValue(Root::CurrentUser, DosPromptPolicyKey, "Disabled"),
                                   std::optional<platform::IRegistry::Value>(std::int64_t(0)), 3000);
     }
@@ -373,8 +379,8 @@ private Q_SLOTS:
         QCOMPARE(switched, (QList<bool>{false, true}));
         f.dm.cdsAcessos->GotoBookmark(record);
         QCOMPARE(f.dm.cdsAcessosPulsos->AsInteger(), 4); // the first pulse plus 15 div 4
-        QCOMPARE(f.dialogs.Notices(), (QStringList{Welcome, Greeting, Monitored,
-                                                   QStringLiteral("Essa conexão lhe custou R$ 0,4400 .")}));
+        QCOMPARE(f.dialogs.Notices(),
+                 (QStringList{Welcome, Greeting, Monitored, QStringLiteral("Essa conexão lhe custou R$ 0,4400 .")}));
         QCOMPARE(f.windows.calls, QStringList{QStringLiteral("ShowSummary")});
     }
 
@@ -403,8 +409,8 @@ private Q_SLOTS:
         QCOMPARE(tariffs.isEnabled(), canShow);
         schedule.trigger();
         tariffs.trigger();
-        QCOMPARE(f.windows.calls, canShow ? (QStringList{"ShowScheduleWindow", "ShowTariffUpdateWindow"})
-                                          : QStringList());
+        QCOMPARE(f.windows.calls,
+                 canShow ? (QStringList{"ShowScheduleWindow", "ShowTariffUpdateWindow"}) : QStringList());
 
         f.LineDown();
         f.Poll();
@@ -511,9 +517,9 @@ private Q_SLOTS:
         QStringList captions;
         for (QAction* a : items)
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"&Abrir o Pulsim", "&Programar desconexão...", "Atualização de &Tarifas...",
-                                        "-", "Aj&uda...", "-", "&Simular conexão", "Gerar Arquivo de Tarifas",
-                                        "&Desativar..."}));
+        QCOMPARE(captions,
+                 (QStringList{"&Abrir o Pulsim", "&Programar desconexão...", "Atualização de &Tarifas...", "-",
+                              "Aj&uda...", "-", "&Simular conexão", "Gerar Arquivo de Tarifas", "&Desativar..."}));
         QVERIFY(!f.Action("Simularconexo1").isVisible());
         QVERIFY(!f.Action("GerarArquivodeTarifas1").isVisible());
         QVERIFY(!f.Action("Programardesconexo1").isEnabled());
@@ -551,13 +557,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ends");
         QTest::addRow("unlocked, yes") << false << "" << QList<bool>{true} << false << 1 << 0 << true;
         QTest::addRow("unlocked, no") << false << "" << QList<bool>{false} << false << 1 << 0 << false;
-        QTest::addRow("locked, no password: asks twice") << true << "" << QList<bool>{true, true} << false << 2 << 0
-                                                         << true;
-        QTest::addRow("locked, no password, second no") << true << "" << QList<bool>{true, false} << false << 2 << 0
-                                                        << false;
+        QTest::addRow("locked, no password: asks twice")
+            << true << "" << QList<bool>{true, true} << false << 2 << 0 << true;
+        QTest::addRow("locked, no password, second no")
+            << true << "" << QList<bool>{true, false} << false << 2 << 0 << false;
         QTest::addRow("locked, right password") << true << "SENHA" << QList<bool>{true} << true << 1 << 1 << true;
-        QTest::addRow("locked, prompt cancelled") << true << "SENHA" << QList<bool>{true} << false << 1 << 1
-                                                  << false;
+        QTest::addRow("locked, prompt cancelled") << true << "SENHA" << QList<bool>{true} << false << 1 << 1 << false;
         QTest::addRow("locked, first no") << true << "SENHA" << QList<bool>{false} << true << 1 << 0 << false;
     }
 

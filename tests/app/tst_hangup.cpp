@@ -110,8 +110,8 @@ private Q_SLOTS:
         QTest::addRow("no dial-up stack") << false << QString() << QStringLiteral("Error opening rasapi.dll");
         QTest::addRow("listing function missing") << true << QStringLiteral("RasEnumConnectionsA")
                                                   << QStringLiteral("Function RasEnumConnectionsA not found!");
-        QTest::addRow("hang-up function missing") << true << QStringLiteral("RasHangUpA")
-                                                  << QStringLiteral("Function RasHangUpA not found!");
+        QTest::addRow("hang-up function missing")
+            << true << QStringLiteral("RasHangUpA") << QStringLiteral("Function RasHangUpA not found!");
     }
 
     // The service's error reaches the caller, and the routine is not left

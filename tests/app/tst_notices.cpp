@@ -1,6 +1,6 @@
 #include "app/AppDialogs.h"
-#include "app/TrayIcon.h"
 #include "app/Artwork.h"
+#include "app/TrayIcon.h"
 #include "app/uManualHint.h"
 #include "platform/fake/FakeSystemInfo.h"
 #include "tests/support/DialogRecorder.h"

@@ -44,10 +44,10 @@ private Q_SLOTS:
         // 'a' is 97. Key "Vqlmrza Tzbxoqkp Wyndarfe", characters 1..23 added in
         // turn, then character 1 ('V', 86) again for the 24th: 97 + 86 = 0xB7.
         // Had the cycle run to character 24 ('f'), the last byte would be 0xC7.
-        const QByteArray expected("\xB7\xD2\xCD\xCE\xD3\xDB\xC2\x81"   // V q l m r z a blank
-                                  "\xB5\xDB\xC3\xD9\xD0\xD2\xCC\xD1"   // T z b x o q k p
-                                  "\x81\xB8\xDA\xCF\xC5\xC2\xD3"       // blank W y n d a r
-                                  "\xB7");                             // V again
+        const QByteArray expected("\xB7\xD2\xCD\xCE\xD3\xDB\xC2\x81" // V q l m r z a blank
+                                  "\xB5\xDB\xC3\xD9\xD0\xD2\xCC\xD1" // T z b x o q k p
+                                  "\x81\xB8\xDA\xCF\xC5\xC2\xD3"     // blank W y n d a r
+                                  "\xB7");                           // V again
         const QString stored = ScramblePassword(QString(24, QLatin1Char('a')), PasswordKey);
         QCOMPARE(stored.size(), 24);
         // Every byte above lies where Windows-1252 and Latin-1 agree.

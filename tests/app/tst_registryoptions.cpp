@@ -76,7 +76,10 @@ public:
     platform::FakeRegistry& Fake() { return static_cast<platform::FakeRegistry&>(*m_registry); }
 
     QString Autostart() const { return home.ConfigHome() + QStringLiteral("/autostart/pulsim.desktop"); }
-    QString Launcher() const { return home.DataHome() + QStringLiteral("/applications/pulsim-resumo-da-conexao.desktop"); }
+    QString Launcher() const
+    {
+        return home.DataHome() + QStringLiteral("/applications/pulsim-resumo-da-conexao.desktop");
+    }
     // The file an operation keeps beside its registry state; empty for none.
     QString FileOf(Op op) const
     {
@@ -116,12 +119,13 @@ public:
         state << QStringLiteral("botões: %1").arg(m_registry->SubKeyNames(Machine, ExtensionsKey).size());
         const std::string button = ButtonKey();
         for (const char* name : ButtonValues) {
-            state << QString::fromLatin1(name) + QStringLiteral(": ")
-                         + Shown(button.empty() ? std::nullopt : m_registry->ReadValue(Machine, button, name));
+            state << QString::fromLatin1(name) + QStringLiteral(": ") +
+                         Shown(button.empty() ? std::nullopt : m_registry->ReadValue(Machine, button, name));
         }
         state << QStringLiteral("ShowSplash: ") + Shown(m_registry->ReadValue(Machine, SplashKey, "ShowSplash"));
         for (const QString& file : {Autostart(), Launcher()})
-            state << file + QStringLiteral(": ") + (QFile::exists(file) ? QString::fromUtf8(ReadBytes(file)) : QStringLiteral("(nada)"));
+            state << file + QStringLiteral(": ") +
+                         (QFile::exists(file) ? QString::fromUtf8(ReadBytes(file)) : QStringLiteral("(nada)"));
         return state;
     }
 
@@ -138,8 +142,12 @@ QByteArray AutostartText(const QByteArray& exec, const QByteArray& icon = "pulsi
            "Type=Application\n"
            "Name=Pulsim\n"
            "Comment=Registra cada conexão discada com pulsos, custo e economia\n"
-           "Exec=" + exec + "\n"
-           "Icon=" + icon + "\n"
+           "Exec=" +
+           exec +
+           "\n"
+           "Icon=" +
+           icon +
+           "\n"
            "Terminal=false\n";
 }
 
@@ -149,8 +157,12 @@ QByteArray LauncherText(const QByteArray& exec, const QByteArray& icon = "pulsim
            "Type=Application\n"
            "Name=Pulsim - Resumo da Conexão\n"
            "Comment=Consultar valor dessa conexão...\n"
-           "Exec=" + exec + "\n"
-           "Icon=" + icon + "\n"
+           "Exec=" +
+           exec +
+           "\n"
+           "Icon=" +
+           icon +
+           "\n"
            "Terminal=false\n"
            "Categories=Network;Dialup;\n";
 }
@@ -207,7 +219,8 @@ private Q_SLOTS:
         Fixture f;
         QCOMPARE(TRegistryOptions::LauncherFile(), f.Launcher());
         QVERIFY(!f.options->BrowserButtonInstalled());
-        f.options->InstallBrowserButton(QStringLiteral("/usr/lib/pulsim/pulsim"), QStringLiteral("/usr/lib/pulsim/Pulsimcopb.ico"),
+        f.options->InstallBrowserButton(QStringLiteral("/usr/lib/pulsim/pulsim"),
+                                        QStringLiteral("/usr/lib/pulsim/Pulsimcopb.ico"),
                                         QStringLiteral("/usr/lib/pulsim/Pulsimco.ico"));
         QVERIFY(f.options->BrowserButtonInstalled());
         const std::string key = f.ButtonKey();
@@ -226,7 +239,8 @@ private Q_SLOTS:
             "/usr/lib/pulsim/Pulsimcopb.ico",
         };
         for (std::size_t i = 0; i < ButtonValues.size(); ++i)
-            QCOMPARE(Shown(f.Registry().ReadValue(Machine, key, ButtonValues[i])), Shown(Value(std::string(expected[i]))));
+            QCOMPARE(Shown(f.Registry().ReadValue(Machine, key, ButtonValues[i])),
+                     Shown(Value(std::string(expected[i]))));
         QCOMPARE(ReadBytes(f.Launcher()), LauncherText("/usr/lib/pulsim/pulsim"));
 
         // The key goes whole (its parent stays), the launcher with it.
@@ -284,17 +298,17 @@ private Q_SLOTS:
             process.start(validator, {file});
             QVERIFY(process.waitForFinished(30000));
             const QString output = QString::fromUtf8(process.readAll());
-            QVERIFY2(process.exitCode() == 0 && !output.contains(QLatin1String("error"))
-                         && !output.contains(QLatin1String("warning")) && !output.contains(QLatin1String("hint")),
+            QVERIFY2(process.exitCode() == 0 && !output.contains(QLatin1String("error")) &&
+                         !output.contains(QLatin1String("warning")) && !output.contains(QLatin1String("hint")),
                      qPrintable(output));
         }
     }
 
     void entriesShowTheProgramsIcon_data()
     {
-        QTest::addColumn<QString>("themed");   // the icon file installed in a theme folder; empty for none
-        QTest::addColumn<bool>("inUserHome");  // that theme folder is the user's own data folder
-        QTest::addColumn<bool>("beside");      // a pulsim.png beside the program
+        QTest::addColumn<QString>("themed");    // the icon file installed in a theme folder; empty for none
+        QTest::addColumn<bool>("inUserHome");   // that theme folder is the user's own data folder
+        QTest::addColumn<bool>("beside");       // a pulsim.png beside the program
         QTest::addColumn<bool>("pointsBeside"); // the entries name that file rather than the theme's icon
         const QString scalable = QStringLiteral("icons/hicolor/scalable/apps/pulsim.svg");
         const QString png48 = QStringLiteral("icons/hicolor/48x48/apps/pulsim.png");
@@ -325,13 +339,13 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("system"))));
         Fixture f(false, program);
         if (!themed.isEmpty()) {
-            const QString file = (inUserHome ? f.home.DataHome() : dir.filePath(QStringLiteral("system")))
-                                 + QLatin1Char('/') + themed;
+            const QString file =
+                (inUserHome ? f.home.DataHome() : dir.filePath(QStringLiteral("system"))) + QLatin1Char('/') + themed;
             QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
             QVERIFY(WriteBytes(file, "icon"));
         }
-        const QByteArray icon = pointsBeside ? dir.filePath(QStringLiteral("Meu Pulsim/pulsim.png")).toUtf8()
-                                             : QByteArray("pulsim");
+        const QByteArray icon =
+            pointsBeside ? dir.filePath(QStringLiteral("Meu Pulsim/pulsim.png")).toUtf8() : QByteArray("pulsim");
         f.options->SetRunAtStartup(true);
         f.options->InstallBrowserButton();
         const QByteArray exec = '"' + program.toUtf8() + '"';
@@ -466,8 +480,9 @@ private Q_SLOTS:
         if (folderIsAFile) {
             const QString home = QFileInfo(folder).absolutePath();
             QVERIFY(WriteBytes(home, "não é uma pasta"));
-            expected = QStringLiteral("Não foi possível criar a pasta \"%1\" para o arquivo \"%2\": Não é um diretório.")
-                           .arg(folder, file);
+            expected =
+                QStringLiteral("Não foi possível criar a pasta \"%1\" para o arquivo \"%2\": Não é um diretório.")
+                    .arg(folder, file);
         } else {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);

@@ -111,12 +111,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<PowerOffOutcome>("outcome");
         QTest::addColumn<QString>("message");
-        QTest::addRow("no session manager") << PowerOffOutcome::NoSessionManager
-                                            << QStringLiteral("Falha ao abrir configuração do direito de desligamento.");
-        QTest::addRow("cannot be switched off here") << PowerOffOutcome::NotAvailable
-                                                     << QStringLiteral("Falha ao localizar direito de desligamento.");
-        QTest::addRow("user not permitted") << PowerOffOutcome::NotPermitted
-                                            << QStringLiteral("Falha ao alterar direito de desligamento.");
+        QTest::addRow("no session manager")
+            << PowerOffOutcome::NoSessionManager
+            << QStringLiteral("Falha ao abrir configuração do direito de desligamento.");
+        QTest::addRow("cannot be switched off here")
+            << PowerOffOutcome::NotAvailable << QStringLiteral("Falha ao localizar direito de desligamento.");
+        QTest::addRow("user not permitted")
+            << PowerOffOutcome::NotPermitted << QStringLiteral("Falha ao alterar direito de desligamento.");
         QTest::addRow("request refused") << PowerOffOutcome::Refused
                                          << QStringLiteral("Falha ao alterar direito de desligamento.");
     }
@@ -211,9 +212,9 @@ private Q_SLOTS:
         f.TimerDesconexao.setInterval(10);
         int ticks = 0;
         connect(&f.TimerDesconexao, &QTimer::timeout, this, Guarded([&] {
-                    ++ticks;
-                    f.flow.TimerDesconexaoTimer();
-                }));
+            ++ticks;
+            f.flow.TimerDesconexaoTimer();
+        }));
         const std::uint32_t line = f.LineUp();
         f.fake.DialUp().SetQueriesToGo(line, 3); // the line takes a moment to drop
         QVERIFY(f.flow.ScheduleHangUp(SevenOClock() + OneMinute, false));
@@ -241,8 +242,8 @@ private Q_SLOTS:
                                     << QStringLiteral("Windows 95 Version 4.10\r\n (Build 2222:  A )");
         QTest::addRow("Win32s") << 0 << 1 << 30 << 0 << QString()
                                 << QStringLiteral("Win32s Version 1.30\r\n (Build 0: )");
-        QTest::addRow("unknown platform") << 3 << 10 << 0 << 19045 << QString()
-                                          << QStringLiteral(" Version 10.0\r\n (Build 19045: )");
+        QTest::addRow("unknown platform")
+            << 3 << 10 << 0 << 19045 << QString() << QStringLiteral(" Version 10.0\r\n (Build 19045: )");
     }
 
     void versionText()

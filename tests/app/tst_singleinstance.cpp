@@ -50,8 +50,8 @@ private Q_SLOTS:
         // A file where the folder should be: neither folder nor lock can exist.
         QTest::addRow("folder cannot be created") << "arquivo/pulsim" << false;
         // A path longer than a local socket's name can be: the lock is taken.
-        QTest::addRow("path too long for a socket") << QString(110, QLatin1Char('p')) + QStringLiteral("/pulsim")
-                                                    << true;
+        QTest::addRow("path too long for a socket")
+            << QString(110, QLatin1Char('p')) + QStringLiteral("/pulsim") << true;
     }
 
     void unusableFolderIsReportedNotTakenForAnotherCopy()
@@ -69,8 +69,8 @@ private Q_SLOTS:
         QVERIFY2(first.ErrorString().contains(root.path()), qPrintable(first.ErrorString()));
         // The lock, once taken, still settles which copy runs.
         TSingleInstance second(folder);
-        QCOMPARE(second.Listen(), lockHeld ? TSingleInstance::TListenResult::AnotherCopy
-                                           : TSingleInstance::TListenResult::Unavailable);
+        QCOMPARE(second.Listen(),
+                 lockHeld ? TSingleInstance::TListenResult::AnotherCopy : TSingleInstance::TListenResult::Unavailable);
     }
 };
 

@@ -43,8 +43,8 @@ const QString CopyError = QStringLiteral("Ocorreu um erro durante a cópia do ar
                                          "isso acontecer com freqüência, contate o suporte.");
 const QString ImportError = QStringLiteral(
     "Ocorreu um erro ao processar o arquivo de atualização. Se isso ocorrer com freqüência, contate o suporte.");
-const QString AskLog = QStringLiteral(
-    "Ocorreram erros durante a atualização de tarifas. Deseja ver um log do processo de atualização?");
+const QString AskLog =
+    QStringLiteral("Ocorreram erros durante a atualização de tarifas. Deseja ver um log do processo de atualização?");
 const QString NoInternet = QStringLiteral("Não há conexão com a Internet!");
 const QString NoServer = QStringLiteral("Nenhum servidor de atualização de tarifas está configurado.");
 const QString Running = QStringLiteral("Uma atualização de tarifas já está em andamento.");
@@ -58,8 +58,9 @@ constexpr std::uint32_t ProbeAddress = 0x01010101; // 1.1.1.1, the default
 // The new tariff table the server offers (the selected tariff SP001 at a new price).
 QByteArray NewTariffs()
 {
-    return FormatTariffFile({{QStringLiteral("SP001"), QStringLiteral("São Paulo"), QStringLiteral("Telefônica"), 0.12345},
-                             {QStringLiteral("RJ001"), QStringLiteral("Rio de Janeiro"), QStringLiteral("Telemar"), 0.2}});
+    return FormatTariffFile(
+        {{QStringLiteral("SP001"), QStringLiteral("São Paulo"), QStringLiteral("Telefônica"), 0.12345},
+         {QStringLiteral("RJ001"), QStringLiteral("Rio de Janeiro"), QStringLiteral("Telemar"), 0.2}});
 }
 
 Reply Serve(const QByteArray& body, const QDateTime& modified = Published)
@@ -276,18 +277,17 @@ private Q_SLOTS:
 
     void notNewer_data()
     {
-        QTest::addColumn<QDateTime>("local");    // the local file's time, or invalid for no file
-        QTest::addColumn<QDateTime>("server");   // the server's Last-Modified
+        QTest::addColumn<QDateTime>("local");  // the local file's time, or invalid for no file
+        QTest::addColumn<QDateTime>("server"); // the server's Last-Modified
         QTest::addColumn<QByteArray>("timeZone");
         QTest::addColumn<QString>("clientDate"); // as the log shows it
         QTest::addRow("same second") << Published << Published << QByteArray("UTC") << "01/03/2024 12:00:00";
-        QTest::addRow("local copy newer") << Published.addSecs(1) << Published << QByteArray("UTC")
-                                          << "01/03/2024 12:00:01";
+        QTest::addRow("local copy newer")
+            << Published.addSecs(1) << Published << QByteArray("UTC") << "01/03/2024 12:00:01";
         // The server's time is Greenwich time: a local file written at 10:00
         // three hours behind Greenwich is 13:00 there, newer than 12:00.
-        QTest::addRow("three hours behind Greenwich")
-            << QDateTime(QDate(2024, 3, 1), QTime(13, 0, 0), Qt::UTC) << Published << QByteArray("<-03>3")
-            << "01/03/2024 13:00:00";
+        QTest::addRow("three hours behind Greenwich") << QDateTime(QDate(2024, 3, 1), QTime(13, 0, 0), Qt::UTC)
+                                                      << Published << QByteArray("<-03>3") << "01/03/2024 13:00:00";
         // No local file: anything from the last 360 days is new, older is not.
         QTest::addRow("no local file, server 361 days old")
             << QDateTime() << QDateTime(QDate(2023, 3, 9), QTime(10, 0, 0), Qt::UTC) << QByteArray("UTC")
@@ -341,11 +341,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<QStringList>("calls");
-        QTest::addRow("answered Yes: the log window opens") << false << true << QStringList{AskLog}
-                                                           << QStringList{"ShowUpdateLogWindow"};
+        QTest::addRow("answered Yes: the log window opens")
+            << false << true << QStringList{AskLog} << QStringList{"ShowUpdateLogWindow"};
         QTest::addRow("answered No") << false << false << QStringList{AskLog} << QStringList();
-        QTest::addRow("log window already open: no question") << true << true << QStringList()
-                                                              << QStringList{"ClearUpdateLogWindow"};
+        QTest::addRow("log window already open: no question")
+            << true << true << QStringList() << QStringList{"ClearUpdateLogWindow"};
     }
 
     // A 404: the error is logged, reported, and the log offered.

@@ -36,9 +36,8 @@ public:
 
     DialUpFixture()
     {
-        dialUp.OnActiveConnection = [this](QObject* sender, quint32 handle, TRasConnStatus& status,
-                                           const QString& text, const QString& entry, const QString& type,
-                                           const QString& device) {
+        dialUp.OnActiveConnection = [this](QObject* sender, quint32 handle, TRasConnStatus& status, const QString& text,
+                                           const QString& entry, const QString& type, const QString& device) {
             // An event from anyone else is left out, so the test's next look
             // at the events fails there; the check after the test says why.
             if (sender != &dialUp) {
@@ -150,14 +149,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("missingFunction");
         QTest::addColumn<bool>("hangUp"); // else list
         QTest::addColumn<QString>("message");
-        QTest::addRow("no dial-up stack, listing") << false << QString() << false
-                                                   << QStringLiteral("Error opening rasapi.dll");
-        QTest::addRow("no dial-up stack, hang-up") << false << QString() << true
-                                                   << QStringLiteral("Error opening rasapi.dll");
+        QTest::addRow("no dial-up stack, listing")
+            << false << QString() << false << QStringLiteral("Error opening rasapi.dll");
+        QTest::addRow("no dial-up stack, hang-up")
+            << false << QString() << true << QStringLiteral("Error opening rasapi.dll");
         QTest::addRow("listing function missing") << true << QStringLiteral("RasEnumConnectionsA") << false
                                                   << QStringLiteral("Function RasEnumConnectionsA not found!");
-        QTest::addRow("hang-up function missing") << true << QStringLiteral("RasHangUpA") << true
-                                                  << QStringLiteral("Function RasHangUpA not found!");
+        QTest::addRow("hang-up function missing")
+            << true << QStringLiteral("RasHangUpA") << true << QStringLiteral("Function RasHangUpA not found!");
         QTest::addRow("status function missing") << true << QStringLiteral("RasGetConnectStatusA") << false
                                                  << QStringLiteral("Function RasGetConnectStatusA not found!");
     }
@@ -218,8 +217,8 @@ private Q_SLOTS:
         QTest::addRow("en first state") << TRasLanguage::ralgEnglish << 0 << 0u << QStringLiteral("Opening port");
         QTest::addRow("de has no texts") << TRasLanguage::ralgGerman << 8192 << 0u << QString();
         QTest::addRow("sk has no texts") << TRasLanguage::ralgSlovak << 8192 << 0u << QString();
-        QTest::addRow("time-out has its own text") << pt << 0 << TDialUp::HangUpTimedOut
-                                                   << QStringLiteral("A conexão não foi encerrada no tempo de espera.");
+        QTest::addRow("time-out has its own text")
+            << pt << 0 << TDialUp::HangUpTimedOut << QStringLiteral("A conexão não foi encerrada no tempo de espera.");
     }
 
     void statusText()

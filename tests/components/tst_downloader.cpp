@@ -9,8 +9,8 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,19 +214,21 @@ private Q_SLOTS:
         const QByteArray body = Body(10000);
         const QString overwrite = QStringLiteral("CopyOverWrite <dir>/Tarifas.dat");
         const QStringList downloaded{"FileStart 0", overwrite, "CopyProgress 1 10000/10000", "FileDone 0", "CopyDone"};
-        const QStringList notNewer{"FileStart 0", "NoNewFileFound pulsimtax.zip 01/03/2024 12:00:00 01/03/2024 12:00:00",
-                                   "FileDone 0", "CopyDone"};
+        const QStringList notNewer{"FileStart 0",
+                                   "NoNewFileFound pulsimtax.zip 01/03/2024 12:00:00 01/03/2024 12:00:00", "FileDone 0",
+                                   "CopyDone"};
         auto failed = [](int code, const QString& info, QStringList before = {}) {
-            return QStringList{"FileStart 0"} + before
-                   + QStringList{QStringLiteral("Error %1").arg(code), QStringLiteral("ErrorInfo %1 ").arg(code) + info, "FileDone 0",
-                                 "CopyDone"};
+            return QStringList{"FileStart 0"} + before +
+                   QStringList{QStringLiteral("Error %1").arg(code), QStringLiteral("ErrorInfo %1 ").arg(code) + info,
+                               "FileDone 0", "CopyDone"};
         };
         const Reply none;
 
         QTest::addRow("newer by one second") << Answer(body) << none << true << -1.0 << 10000 << downloaded << body;
         QTest::addRow("same date") << Answer(body) << none << true << 0.0 << 10000 << notNewer << OldFile;
         QTest::addRow("one second older") << Answer(body) << none << true << 1.0 << 10000 << notNewer << OldFile;
-        QTest::addRow("less than a millisecond older is the same date") << Answer(body) << none << true << -0.0004 << 10000 << notNewer << OldFile;
+        QTest::addRow("less than a millisecond older is the same date")
+            << Answer(body) << none << true << -0.0004 << 10000 << notNewer << OldFile;
 
         Reply notFound = Answer("Not here");
         notFound.Status = 404;
@@ -237,10 +239,11 @@ private Q_SLOTS:
         QTest::addRow("500") << serverError << none << true << -1.0 << 10000
                              << failed(500, QStringLiteral("Returned http error code 500")) << OldFile;
 
-        QTest::addRow("no Last-Modified, newer only") << Answer(body, false) << none << true << -1.0 << 10000
-                                                       << failed(6, QStringLiteral("No Last-Modified date from <server>/pulsimtax.zip"))
-                                                       << OldFile;
-        QTest::addRow("no Last-Modified, any date") << Answer(body, false) << none << false << 0.0 << 10000 << downloaded << body;
+        QTest::addRow("no Last-Modified, newer only")
+            << Answer(body, false) << none << true << -1.0 << 10000
+            << failed(6, QStringLiteral("No Last-Modified date from <server>/pulsimtax.zip")) << OldFile;
+        QTest::addRow("no Last-Modified, any date")
+            << Answer(body, false) << none << false << 0.0 << 10000 << downloaded << body;
 
         Reply redirect = Answer("Moved");
         redirect.Status = 302;
@@ -251,7 +254,8 @@ private Q_SLOTS:
         cutOff.Behaviour = Reply::Mode::CutOff;
         cutOff.SendBytes = 5000;
         QTest::addRow("cut-off body") << cutOff << none << true << -1.0 << 10000
-                                      << failed(4, QStringLiteral("Transfer interrupted: *"), {overwrite, "CopyProgress 1 4096/10000"})
+                                      << failed(4, QStringLiteral("Transfer interrupted: *"),
+                                                {overwrite, "CopyProgress 1 4096/10000"})
                                       << OldFile;
 
         Reply stall = cutOff;
@@ -268,13 +272,13 @@ private Q_SLOTS:
             << QStringList{"FileStart 0", overwrite, "CopyProgress 1 10000/0", "FileDone 0", "CopyDone"} << body;
 
         const QString tooLarge = QStringLiteral("File larger than 1048576 bytes: <server>/pulsimtax.zip");
-        QTest::addRow("huge body announced") << Answer(Body(2 * 1024 * 1024)) << none << true << -1.0 << 10000
-                                             << failed(5, tooLarge) << OldFile;
+        QTest::addRow("huge body announced")
+            << Answer(Body(2 * 1024 * 1024)) << none << true << -1.0 << 10000 << failed(5, tooLarge) << OldFile;
         Reply hugeUnannounced = Answer(Body(2 * 1024 * 1024));
         hugeUnannounced.ContentLength = false;
         QTest::addRow("huge body without Content-Length")
-            << hugeUnannounced << none << true << -1.0 << 10000 << failed(5, tooLarge, {overwrite, "CopyProgress 1 1048576/0"})
-            << OldFile;
+            << hugeUnannounced << none << true << -1.0 << 10000
+            << failed(5, tooLarge, {overwrite, "CopyProgress 1 1048576/0"}) << OldFile;
         QTest::addRow("exactly the largest body")
             << Answer(Body(1024 * 1024)) << none << true << -1.0 << 10000
             << QStringList{"FileStart 0", overwrite, "CopyProgress 1 1048576/1048576", "FileDone 0", "CopyDone"}
@@ -287,7 +291,8 @@ private Q_SLOTS:
             << QStringList{"FileStart 0", "URLNotFound <server>/pulsimtax.zip", "FileDone 0", "CopyDone"} << OldFile;
 
         QTest::addRow("empty body") << Answer(QByteArray()) << none << true << -1.0 << 10000
-                                    << QStringList{"FileStart 0", overwrite, "CopyProgress 1 0/0", "FileDone 0", "CopyDone"}
+                                    << QStringList{"FileStart 0", overwrite, "CopyProgress 1 0/0", "FileDone 0",
+                                                   "CopyDone"}
                                     << QByteArray();
     }
 
@@ -340,7 +345,7 @@ private Q_SLOTS:
         const QDateTime nov6(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
         const auto V = [](TDownloadVerdict v) { return int(v); };
         QTest::addRow("RFC 1123 date, newer") << 200 << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << QByteArray("10")
-                                             << true << false << V(TDownloadVerdict::Copy) << nov6 << qint64(10);
+                                              << true << false << V(TDownloadVerdict::Copy) << nov6 << qint64(10);
         QTest::addRow("RFC 850 date") << 200 << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << QByteArray() << true
                                       << false << V(TDownloadVerdict::Copy) << nov6 << qint64(0);
         QTest::addRow("asctime date") << 200 << QByteArray("Sun Nov  6 08:49:37 1994") << QByteArray() << false << true
@@ -406,7 +411,8 @@ private Q_SLOTS:
         f.AddItem();
         QVERIFY(f.Run());
         using P = std::tuple<int, int, int>;
-        QCOMPARE(f.recorder->progress, (QList<P>{P{1, 4096, 10000}, P{1, 8192, 10000}, P{1, 10000, 10000}, P{1, 10000, 10000}}));
+        QCOMPARE(f.recorder->progress,
+                 (QList<P>{P{1, 4096, 10000}, P{1, 8192, 10000}, P{1, 10000, 10000}, P{1, 10000, 10000}}));
     }
 
     void requestHeaders_data()
@@ -414,10 +420,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("authorization"); // empty: no header
-        QTest::addRow("no credentials") << "" << "" << QByteArray();
-        QTest::addRow("user and password") << "pulsim" << "s3nha" << QByteArray("Basic cHVsc2ltOnMzbmhh");
-        QTest::addRow("empty password still sends the header") << "usuario" << "" << QByteArray("Basic dXN1YXJpbzo=");
-        QTest::addRow("accented user name in UTF-8") << "joão" << "x" << QByteArray("Basic am/Do286eA==");
+        QTest::addRow("no credentials") << ""
+                                        << "" << QByteArray();
+        QTest::addRow("user and password") << "pulsim"
+                                           << "s3nha" << QByteArray("Basic cHVsc2ltOnMzbmhh");
+        QTest::addRow("empty password still sends the header") << "usuario"
+                                                               << "" << QByteArray("Basic dXN1YXJpbzo=");
+        QTest::addRow("accented user name in UTF-8") << "joão"
+                                                     << "x" << QByteArray("Basic am/Do286eA==");
     }
 
     // A plain GET from the server itself, never from a cache.
@@ -444,7 +454,8 @@ private Q_SLOTS:
         QCOMPARE(request.Headers.value("pragma"), QByteArray("no-cache"));
         QCOMPARE(request.Headers.value("user-agent"), QByteArray("Downloader"));
         QCOMPARE(request.Headers.value("accept-encoding"), QByteArray("identity"));
-        QCOMPARE(BasicAuthorization(user, password), authorization.isEmpty() ? QByteArray("Basic Og==") : authorization);
+        QCOMPARE(BasicAuthorization(user, password),
+                 authorization.isEmpty() ? QByteArray("Basic Og==") : authorization);
     }
 
     // Execute returns before the run has started its work.
@@ -489,7 +500,8 @@ private Q_SLOTS:
         QCOMPARE(f.recorder->Events(),
                  (QStringList{"FileStart 1", "CopyProgress 1 2/2", "FileDone 1", "FileStart 2", "Error 404",
                               "ErrorInfo 404 Returned http error code 404", "FileDone 2", "FileStart 3",
-                              "NoNewFileFound tarifas2.dat 01/03/2024 12:00:00 01/03/2024 12:00:00", "FileDone 3", "CopyDone"}));
+                              "NoNewFileFound tarifas2.dat 01/03/2024 12:00:00 01/03/2024 12:00:00", "FileDone 3",
+                              "CopyDone"}));
         QCOMPARE(testsupport::ReadBytes(f.dir.filePath(QStringLiteral("tarifas1.dat"))), QByteArray("um"));
         QCOMPARE(f.Files(), (QStringList{"Tarifas.dat", "tarifas1.dat"}));
         const TDownloadItems& items = f.downloader.Items();
@@ -538,9 +550,9 @@ private Q_SLOTS:
         f.server.SetReply(QStringLiteral("/pulsimtax.zip"), Answer("novo"));
         f.AddItem().TargetDir = f.dir.filePath(QStringLiteral("Tarifas.dat/sub"));
         QVERIFY(f.Run());
-        QCOMPARE(f.recorder->Events(),
-                 (QStringList{"FileStart 0", "Error 3", "ErrorInfo 3 Cannot create file <dir>/Tarifas.dat/sub/Tarifas.dat",
-                              "FileDone 0", "CopyDone"}));
+        QCOMPARE(f.recorder->Events(), (QStringList{"FileStart 0", "Error 3",
+                                                    "ErrorInfo 3 Cannot create file <dir>/Tarifas.dat/sub/Tarifas.dat",
+                                                    "FileDone 0", "CopyDone"}));
         QCOMPARE(testsupport::ReadBytes(f.Target()), OldFile);
     }
 
@@ -604,12 +616,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("protocol");
         QTest::addColumn<QStringList>("events");
         QTest::addRow("FTP") << "ftp://127.0.0.1/pulsimtax.zip" << int(TDownloadProtocol::dpFtp)
-                             << QStringList{"FileStart 0", "Error 7", "ErrorInfo 7 Protocol not supported: ftp://127.0.0.1/pulsimtax.zip",
+                             << QStringList{"FileStart 0", "Error 7",
+                                            "ErrorInfo 7 Protocol not supported: ftp://127.0.0.1/pulsimtax.zip",
                                             "FileDone 0", "CopyDone"};
-        QTest::addRow("not a web address") << "pulsimtax.zip" << int(TDownloadProtocol::dpHttp)
-                                           << QStringList{"FileStart 0", "URLNotFound pulsimtax.zip", "FileDone 0", "CopyDone"};
+        QTest::addRow("not a web address")
+            << "pulsimtax.zip" << int(TDownloadProtocol::dpHttp)
+            << QStringList{"FileStart 0", "URLNotFound pulsimtax.zip", "FileDone 0", "CopyDone"};
         QTest::addRow("another scheme") << "file:///etc/hostname" << int(TDownloadProtocol::dpHttp)
-                                        << QStringList{"FileStart 0", "URLNotFound file:///etc/hostname", "FileDone 0", "CopyDone"};
+                                        << QStringList{"FileStart 0", "URLNotFound file:///etc/hostname", "FileDone 0",
+                                                       "CopyDone"};
     }
 
     void itemsTheDownloaderCannotCopy()
@@ -727,10 +742,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("target");
         const QByteArray body = "protegido";
         const QString caption = QStringLiteral("Connect to 127.0.0.1");
-        QTest::addRow("always, nobody to ask") << int(TDownloadAuthentication::daAlways) << "" << false << QStringList() << OldFile;
-        QTest::addRow("always, asked first") << int(TDownloadAuthentication::daAlways) << "" << true << QStringList{caption} << body;
-        QTest::addRow("auto, asked on 401") << int(TDownloadAuthentication::daAuto) << "outro" << true << QStringList{caption} << body;
-        QTest::addRow("never, 401 is an error") << int(TDownloadAuthentication::daNever) << "outro" << true << QStringList() << OldFile;
+        QTest::addRow("always, nobody to ask")
+            << int(TDownloadAuthentication::daAlways) << "" << false << QStringList() << OldFile;
+        QTest::addRow("always, asked first")
+            << int(TDownloadAuthentication::daAlways) << "" << true << QStringList{caption} << body;
+        QTest::addRow("auto, asked on 401")
+            << int(TDownloadAuthentication::daAuto) << "outro" << true << QStringList{caption} << body;
+        QTest::addRow("never, 401 is an error")
+            << int(TDownloadAuthentication::daNever) << "outro" << true << QStringList() << OldFile;
     }
 
     void login()
@@ -788,24 +807,30 @@ private Q_SLOTS:
         QTest::addRow("nothing configured") << url << "" << QStringList() << "direct";
         QTest::addRow("named, port given") << url << "proxy.lan:3128" << QStringList() << "proxy.lan:3128 pu";
         QTest::addRow("named, with scheme, no port") << url << "http://proxy.lan" << QStringList() << "proxy.lan:80 pu";
-        QTest::addRow("named wins over no_proxy") << url << "proxy.lan:3128" << QStringList{"no_proxy=*"} << "proxy.lan:3128 pu";
+        QTest::addRow("named wins over no_proxy")
+            << url << "proxy.lan:3128" << QStringList{"no_proxy=*"} << "proxy.lan:3128 pu";
         QTest::addRow("http_proxy") << url << "" << QStringList{"http_proxy=http://env.lan:8080"} << "env.lan:8080 pu";
         QTest::addRow("HTTP_PROXY") << url << "" << QStringList{"HTTP_PROXY=env.lan:8081"} << "env.lan:8081 pu";
-        QTest::addRow("its own credentials") << url << "" << QStringList{"http_proxy=http://ana:x@env.lan:8080"} << "env.lan:8080 ana";
+        QTest::addRow("its own credentials")
+            << url << "" << QStringList{"http_proxy=http://ana:x@env.lan:8080"} << "env.lan:8080 ana";
         QTest::addRow("https_proxy is for https") << url << "" << QStringList{"https_proxy=env.lan:8443"} << "direct";
-        QTest::addRow("https address") << "https://tarifas.example/pulsimtax.zip" << ""
-                                       << QStringList{"http_proxy=env.lan:8080", "https_proxy=env.lan:8443"} << "env.lan:8443 pu";
+        QTest::addRow("https address") << "https://tarifas.example/pulsimtax.zip"
+                                       << "" << QStringList{"http_proxy=env.lan:8080", "https_proxy=env.lan:8443"}
+                                       << "env.lan:8443 pu";
         QTest::addRow("all_proxy") << url << "" << QStringList{"all_proxy=env.lan:1080"} << "env.lan:1080 pu";
-        QTest::addRow("no_proxy host") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=localhost,tarifas.example"}
+        QTest::addRow("no_proxy host") << url << ""
+                                       << QStringList{"http_proxy=env.lan:8080", "no_proxy=localhost,tarifas.example"}
                                        << "direct";
-        QTest::addRow("no_proxy domain") << url << "" << QStringList{"http_proxy=env.lan:8080", "NO_PROXY=.example"} << "direct";
-        QTest::addRow("no_proxy other domain") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=ample"}
-                                               << "env.lan:8080 pu";
+        QTest::addRow("no_proxy domain") << url << "" << QStringList{"http_proxy=env.lan:8080", "NO_PROXY=.example"}
+                                         << "direct";
+        QTest::addRow("no_proxy other domain")
+            << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=ample"} << "env.lan:8080 pu";
         QTest::addRow("no_proxy star") << url << "" << QStringList{"http_proxy=env.lan:8080", "no_proxy=*"} << "direct";
-        QTest::addRow("loopback is never proxied") << "http://127.0.0.1:8080/pulsimtax.zip" << "proxy.lan:3128"
-                                                   << QStringList{"http_proxy=env.lan:8080"} << "direct";
-        QTest::addRow("localhost is never proxied") << "http://localhost/pulsimtax.zip" << ""
-                                                    << QStringList{"http_proxy=env.lan:8080"} << "direct";
+        QTest::addRow("loopback is never proxied")
+            << "http://127.0.0.1:8080/pulsimtax.zip"
+            << "proxy.lan:3128" << QStringList{"http_proxy=env.lan:8080"} << "direct";
+        QTest::addRow("localhost is never proxied") << "http://localhost/pulsimtax.zip"
+                                                    << "" << QStringList{"http_proxy=env.lan:8080"} << "direct";
     }
 
     void proxyChoice()
@@ -814,18 +839,20 @@ private Q_SLOTS:
         QFETCH(QString, named);
         QFETCH(QStringList, environment);
         QFETCH(QString, expected);
-        const char* const names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                                     "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+        const char* const names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                     "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
         for (const char* name : names)
             qunsetenv(name);
         for (const QString& setting : environment)
-            qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(), setting.section(QLatin1Char('='), 1).toUtf8());
+            qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(),
+                    setting.section(QLatin1Char('='), 1).toUtf8());
         const QNetworkProxy proxy = DownloadProxy(QUrl(url), named, QStringLiteral("pu"), QStringLiteral("pp"));
         for (const char* name : names)
             qunsetenv(name);
-        const QString actual = proxy.type() == QNetworkProxy::NoProxy
-                                   ? QStringLiteral("direct")
-                                   : QStringLiteral("%1:%2 %3").arg(proxy.hostName()).arg(proxy.port()).arg(proxy.user());
+        const QString actual =
+            proxy.type() == QNetworkProxy::NoProxy
+                ? QStringLiteral("direct")
+                : QStringLiteral("%1:%2 %3").arg(proxy.hostName()).arg(proxy.port()).arg(proxy.user());
         QCOMPARE(actual, expected);
         if (proxy.type() != QNetworkProxy::NoProxy)
             QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);

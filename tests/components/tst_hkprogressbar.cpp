@@ -28,7 +28,10 @@ struct WindowRecord {
 // one runs its own loop until closed, as a real one does.
 class FakeWindow final : public IProgressWindow {
 public:
-    explicit FakeWindow(std::shared_ptr<WindowRecord> record) : m_record(std::move(record)) {}
+    explicit FakeWindow(std::shared_ptr<WindowRecord> record)
+        : m_record(std::move(record))
+    {
+    }
     void Show() override { m_record->shown = true; }
     void ShowModal() override
     {
@@ -259,7 +262,8 @@ private Q_SLOTS:
         QStringList expected{"job on the caller's thread"};
         if (showDialog)
             expected << "window open";
-        expected << "end" << "returned";
+        expected << "end"
+                 << "returned";
         QCOMPARE(steps, expected);
         // The error passes to the caller after the finishing step.
         QCOMPARE(error, fails ? QStringLiteral("falhou") : QString());

@@ -29,8 +29,8 @@ QStringList Values(platform::FakeRegistry& registry)
     auto add = [&](const std::string& key, const char* name) {
         if (const auto value = registry.ReadValue(Root::LocalMachine, key, name)) {
             const std::string* text = std::get_if<std::string>(&*value);
-            values << QString::fromStdString(key.substr(key.rfind('\\') + 1)) + QLatin1Char('.') + QLatin1String(name)
-                          + QLatin1Char('=') + (text ? QString::fromStdString(*text) : QStringLiteral("?"));
+            values << QString::fromStdString(key.substr(key.rfind('\\') + 1)) + QLatin1Char('.') + QLatin1String(name) +
+                          QLatin1Char('=') + (text ? QString::fromStdString(*text) : QStringLiteral("?"));
         }
     };
     add(NetTrans, "MaxMTU");
@@ -177,9 +177,10 @@ private Q_SLOTS:
         system.SetVersion(4, 10);
         TInternetOptimizer old(registry, system);
         old.SetConnectionType(TConnectionType::ctModem);
-        QCOMPARE(ErrorOf([&] { old.Optimize(); }),
-                 QStringLiteral("Não foi possível gravar \"MaxMTU\" em \"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\"
-                                "Services\\Class\\NetTrans\": a chave não pôde ser aberta"));
+        QCOMPARE(
+            ErrorOf([&] { old.Optimize(); }),
+            QStringLiteral("Não foi possível gravar \"MaxMTU\" em \"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\"
+                           "Services\\Class\\NetTrans\": a chave não pôde ser aberta"));
         QCOMPARE(registry.WriteCount(), 0);
         QVERIFY(!registry.KeyExists(Root::LocalMachine, NetTrans));
     }
@@ -206,8 +207,9 @@ private Q_SLOTS:
         TInternetOptimizer optimizer(registry, system);
         optimizer.SetConnectionType(TConnectionType::ctCable);
         const QString error = ErrorOf([&] { optimizer.Optimize(); });
-        QVERIFY2(error.startsWith(QStringLiteral("Não foi possível gravar \"%1\" em \"HKEY_LOCAL_MACHINE\\").arg(value)),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Não foi possível gravar \"%1\" em \"HKEY_LOCAL_MACHINE\\").arg(value)),
+            qPrintable(error));
         QVERIFY2(error.endsWith(QStringLiteral(": acesso negado")), qPrintable(error));
         QCOMPARE(Values(registry), QStringList());
     }

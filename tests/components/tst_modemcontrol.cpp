@@ -51,19 +51,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
-        QTest::addRow("lower case") << "com3" << "COM3";
-        QTest::addRow("mixed case") << "cOm6" << "COM6";
-        QTest::addRow("first") << "COM1" << "COM1";
-        QTest::addRow("COM7") << "COM7" << "COM2";
-        QTest::addRow("COM10") << "COM10" << "COM2";
-        QTest::addRow("empty") << "" << "COM2";
-        QTest::addRow("blank before") << " COM3" << "COM2";
-        QTest::addRow("blank after") << "COM3 " << "COM2";
-        QTest::addRow("two names") << "COM1,COM2" << "COM2";
+        QTest::addRow("lower case") << "com3"
+                                    << "COM3";
+        QTest::addRow("mixed case") << "cOm6"
+                                    << "COM6";
+        QTest::addRow("first") << "COM1"
+                               << "COM1";
+        QTest::addRow("COM7") << "COM7"
+                              << "COM2";
+        QTest::addRow("COM10") << "COM10"
+                               << "COM2";
+        QTest::addRow("empty") << ""
+                               << "COM2";
+        QTest::addRow("blank before") << " COM3"
+                                      << "COM2";
+        QTest::addRow("blank after") << "COM3 "
+                                     << "COM2";
+        QTest::addRow("two names") << "COM1,COM2"
+                                   << "COM2";
         // Four characters of the list that name no port.
-        QTest::addRow("piece across names") << ",COM" << "COM2";
-        QTest::addRow("piece with comma") << "M1,C" << "COM2";
-        QTest::addRow("other device") << "LPT1" << "COM2";
+        QTest::addRow("piece across names") << ",COM"
+                                            << "COM2";
+        QTest::addRow("piece with comma") << "M1,C"
+                                          << "COM2";
+        QTest::addRow("other device") << "LPT1"
+                                      << "COM2";
     }
 
     void setCOMPort()
@@ -195,9 +207,18 @@ private Q_SLOTS:
         TModemControl modem(ports);
         bool portError = false;
         const auto fail = [] { throw std::runtime_error("handler failed"); };
-        modem.OnClosePort = [&](QObject*) { if (throwing == "close") fail(); };
-        modem.OnNeedPort = [&](QString&) { if (throwing == "need") fail(); };
-        modem.OnOpenPort = [&](QObject*) { if (throwing == "open") fail(); };
+        modem.OnClosePort = [&](QObject*) {
+            if (throwing == "close")
+                fail();
+        };
+        modem.OnNeedPort = [&](QString&) {
+            if (throwing == "need")
+                fail();
+        };
+        modem.OnOpenPort = [&](QObject*) {
+            if (throwing == "open")
+                fail();
+        };
         modem.OnPortError = [&](QObject*) {
             portError = true;
             if (throwing == "error")

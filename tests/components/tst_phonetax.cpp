@@ -25,7 +25,10 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 
 class FixedClock final : public platform::IClock {
 public:
-    explicit FixedClock(double now) : m_now(now) {}
+    explicit FixedClock(double now)
+        : m_now(now)
+    {
+    }
     double Now() override { return m_now; }
     bool SetLocalTime(double, std::string& error) override
     {
@@ -164,8 +167,7 @@ TDateTime Time(int hour, int min, int sec = 0, int msec = 0)
     }
     if (tax.InicioConexao() == start && tax.FimConexao() == end)
         return true;
-    qWarning("the call is %.17g to %.17g instead of %.17g to %.17g", tax.InicioConexao(), tax.FimConexao(), start,
-             end);
+    qWarning("the call is %.17g to %.17g instead of %.17g to %.17g", tax.InicioConexao(), tax.FimConexao(), start, end);
     return false;
 }
 
@@ -190,62 +192,62 @@ private Q_SLOTS:
 
         // Price 0.1100 throughout. Most calls start at hh:mm:30 so that every
         // sample sits well inside its minute.
-        QTest::addRow("worked example, weekday") << Monday + Time(13, 50) << Monday + Time(14, 1, 30) << 4
-                                                 << qint64(3300) << qint64(0);
-        QTest::addRow("worked example, Sunday") << PrevSunday + Time(13, 50) << PrevSunday + Time(14, 1, 30) << 4
-                                                << qint64(1100) << qint64(2200);
+        QTest::addRow("worked example, weekday")
+            << Monday + Time(13, 50) << Monday + Time(14, 1, 30) << 4 << qint64(3300) << qint64(0);
+        QTest::addRow("worked example, Sunday")
+            << PrevSunday + Time(13, 50) << PrevSunday + Time(14, 1, 30) << 4 << qint64(1100) << qint64(2200);
 
-        QTest::addRow("same instant, weekday") << Monday + Time(10, 0) << Monday + Time(10, 0) << 4 << qint64(1100)
-                                               << qint64(0);
-        QTest::addRow("same instant, Sunday") << Sunday + Time(10, 0) << Sunday + Time(10, 0) << 4 << qint64(1100)
-                                              << qint64(0);
+        QTest::addRow("same instant, weekday")
+            << Monday + Time(10, 0) << Monday + Time(10, 0) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("same instant, Sunday")
+            << Sunday + Time(10, 0) << Sunday + Time(10, 0) << 4 << qint64(1100) << qint64(0);
         // Up to MinPorPulso started minutes: one pulse and no savings, whatever the hour.
-        QTest::addRow("4 started minutes, weekday") << Monday + Time(10, 0) << Monday + Time(10, 3, 30) << 4
-                                                    << qint64(1100) << qint64(0);
-        QTest::addRow("4 started minutes, Sunday") << Sunday + Time(10, 0) << Sunday + Time(10, 3, 30) << 4
-                                                   << qint64(1100) << qint64(0);
-        QTest::addRow("4 started minutes, night") << Monday + Time(3, 0) << Monday + Time(3, 3, 30) << 4
-                                                  << qint64(1100) << qint64(0);
-        QTest::addRow("3 min 59 s, weekday") << Monday + Time(10, 0) << Monday + Time(10, 3, 59) << 4 << qint64(1100)
-                                             << qint64(0);
-        QTest::addRow("4 min 1 s, weekday") << Monday + Time(10, 0) << Monday + Time(10, 4, 1) << 4 << qint64(2200)
-                                            << qint64(0);
-        QTest::addRow("4 min 1 s, Sunday") << Sunday + Time(10, 0) << Sunday + Time(10, 4, 1) << 4 << qint64(1100)
-                                           << qint64(1100);
+        QTest::addRow("4 started minutes, weekday")
+            << Monday + Time(10, 0) << Monday + Time(10, 3, 30) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("4 started minutes, Sunday")
+            << Sunday + Time(10, 0) << Sunday + Time(10, 3, 30) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("4 started minutes, night")
+            << Monday + Time(3, 0) << Monday + Time(3, 3, 30) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("3 min 59 s, weekday")
+            << Monday + Time(10, 0) << Monday + Time(10, 3, 59) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("4 min 1 s, weekday")
+            << Monday + Time(10, 0) << Monday + Time(10, 4, 1) << 4 << qint64(2200) << qint64(0);
+        QTest::addRow("4 min 1 s, Sunday")
+            << Sunday + Time(10, 0) << Sunday + Time(10, 4, 1) << 4 << qint64(1100) << qint64(1100);
 
         // Samples 05:57:30 .. 05:59:30 reduced, 06:00:30 .. 06:02:30 multi-pulse;
         // the two counts are divided separately.
-        QTest::addRow("across 06:00, 4 min per pulse") << Monday + Time(5, 57, 30) << Monday + Time(6, 4) << 4
-                                                       << qint64(1100) << qint64(0);
-        QTest::addRow("across 06:00, 3 min per pulse") << Monday + Time(5, 57, 30) << Monday + Time(6, 4) << 3
-                                                       << qint64(2200) << qint64(1100);
+        QTest::addRow("across 06:00, 4 min per pulse")
+            << Monday + Time(5, 57, 30) << Monday + Time(6, 4) << 4 << qint64(1100) << qint64(0);
+        QTest::addRow("across 06:00, 3 min per pulse")
+            << Monday + Time(5, 57, 30) << Monday + Time(6, 4) << 3 << qint64(2200) << qint64(1100);
 
         // 23:00:30 to 07:00 the next day, one minute per pulse so the results
         // show the counts: 60 samples before midnight, 360 up to 06:00, 59 after.
-        QTest::addRow("weekday into weekday") << Tuesday + Time(23, 0, 30) << Tuesday + 1 + Time(7, 0) << 1
-                                              << qint64(1100 * 120) << qint64(1100 * 360);
-        QTest::addRow("Friday into Saturday") << Friday + Time(23, 0, 30) << Friday + 1 + Time(7, 0) << 1
-                                              << qint64(1100 * 120) << qint64(1100 * 360);
-        QTest::addRow("Saturday into Sunday") << Saturday + Time(23, 0, 30) << Saturday + 1 + Time(7, 0) << 1
-                                              << qint64(1100) << qint64(1100 * 479);
-        QTest::addRow("Sunday into Monday") << Sunday + Time(23, 0, 30) << Sunday + 1 + Time(7, 0) << 1
-                                            << qint64(1100 * 60) << qint64(1100 * 420);
+        QTest::addRow("weekday into weekday")
+            << Tuesday + Time(23, 0, 30) << Tuesday + 1 + Time(7, 0) << 1 << qint64(1100 * 120) << qint64(1100 * 360);
+        QTest::addRow("Friday into Saturday")
+            << Friday + Time(23, 0, 30) << Friday + 1 + Time(7, 0) << 1 << qint64(1100 * 120) << qint64(1100 * 360);
+        QTest::addRow("Saturday into Sunday")
+            << Saturday + Time(23, 0, 30) << Saturday + 1 + Time(7, 0) << 1 << qint64(1100) << qint64(1100 * 479);
+        QTest::addRow("Sunday into Monday")
+            << Sunday + Time(23, 0, 30) << Sunday + 1 + Time(7, 0) << 1 << qint64(1100 * 60) << qint64(1100 * 420);
         QTest::addRow("into a holiday") << At(2005, 6, 8, 23, 0, 30) << At(2005, 6, 9, 7, 0) << 1 << qint64(1100 * 61)
                                         << qint64(1100 * 419);
-        QTest::addRow("out of a holiday") << At(2005, 6, 9, 23, 0, 30) << At(2005, 6, 10, 7, 0) << 1
-                                          << qint64(1100 * 60) << qint64(1100 * 420);
-        QTest::addRow("9 June 2011 is a working day") << At(2011, 6, 8, 23, 0, 30) << At(2011, 6, 9, 7, 0) << 1
-                                                      << qint64(1100 * 120) << qint64(1100 * 360);
-        QTest::addRow("holiday afternoon") << At(2005, 6, 9, 15, 0) << At(2005, 6, 9, 15, 8, 30) << 4 << qint64(1100)
-                                           << qint64(2200);
+        QTest::addRow("out of a holiday")
+            << At(2005, 6, 9, 23, 0, 30) << At(2005, 6, 10, 7, 0) << 1 << qint64(1100 * 60) << qint64(1100 * 420);
+        QTest::addRow("9 June 2011 is a working day")
+            << At(2011, 6, 8, 23, 0, 30) << At(2011, 6, 9, 7, 0) << 1 << qint64(1100 * 120) << qint64(1100 * 360);
+        QTest::addRow("holiday afternoon")
+            << At(2005, 6, 9, 15, 0) << At(2005, 6, 9, 15, 8, 30) << 4 << qint64(1100) << qint64(2200);
 
         // Samples 13:58:00, 13:59:00 and 14:00:00 are multi-pulse, 14:01:00 is not.
         QTest::addRow("Saturday 14:00") << Saturday + Time(13, 58) << Saturday + Time(14, 2, 30) << 1
                                         << qint64(1100 * 4) << qint64(1100);
-        QTest::addRow("Saturday 14:00:05 still multi-pulse") << Saturday + Time(13, 59, 5) << Saturday + Time(14, 1, 35)
-                                                             << 1 << qint64(1100 * 3) << qint64(0);
-        QTest::addRow("Saturday 14:00:06 reduced") << Saturday + Time(13, 59, 6) << Saturday + Time(14, 1, 36) << 1
-                                                   << qint64(1100 * 2) << qint64(1100);
+        QTest::addRow("Saturday 14:00:05 still multi-pulse")
+            << Saturday + Time(13, 59, 5) << Saturday + Time(14, 1, 35) << 1 << qint64(1100 * 3) << qint64(0);
+        QTest::addRow("Saturday 14:00:06 reduced")
+            << Saturday + Time(13, 59, 6) << Saturday + Time(14, 1, 36) << 1 << qint64(1100 * 2) << qint64(1100);
 
         // The sample expression decides the side of a boundary: here sample 5,
         // start + 5 * (1/1440), is exactly 0.0 (midnight, reduced-rate), while
@@ -257,8 +259,8 @@ private Q_SLOTS:
 
         // Only reachable here (the properties keep the start before the end):
         // a negative count must not turn into a huge one.
-        QTest::addRow("end before start") << Monday + Time(10, 5) << Monday + Time(10, 0) << 4 << qint64(1100)
-                                          << qint64(0);
+        QTest::addRow("end before start")
+            << Monday + Time(10, 5) << Monday + Time(10, 0) << 4 << qint64(1100) << qint64(0);
     }
 
     void computeCost()
@@ -355,8 +357,8 @@ private Q_SLOTS:
         const QSet<QDate> holidays(HolidayDates().cbegin(), HolidayDates().cend());
         for (QDate d(2002, 1, 1); d <= QDate(2011, 12, 31); d = d.addDays(1)) {
             for (int hour : {10, 15}) {
-                const bool expected = d.dayOfWeek() == Qt::Sunday || (d.dayOfWeek() == Qt::Saturday && hour == 15)
-                    || holidays.contains(d);
+                const bool expected = d.dayOfWeek() == Qt::Sunday || (d.dayOfWeek() == Qt::Saturday && hour == 15) ||
+                                      holidays.contains(d);
                 const TDateTime t = At(d.year(), d.month(), d.day(), hour, 0);
                 QVERIFY2(tax.IsReducedRateTime(t) == expected,
                          qPrintable(QStringLiteral("%1 %2:00").arg(d.toString(Qt::ISODate)).arg(hour)));
@@ -476,12 +478,12 @@ private Q_SLOTS:
         // 30 hours from Monday 10:00 sample 840 multi-pulse minutes on the
         // Monday, 360 reduced-rate ones in the night and 600 multi-pulse ones
         // from Tuesday 06:00 on.
-        QTest::addRow("0.1053 a pulse, 30 h") << Monday + Time(10, 0) << Tuesday + Time(16, 0, 30) << 1
-                                              << qint64(1053) << qint64(1 + 840 + 600);
-        QTest::addRow("Sunday, one pulse") << Sunday + Time(10, 0) << Sunday + Time(10, 30) << 4 << qint64(1100)
-                                           << qint64(1);
-        QTest::addRow("shorter than a group") << Monday + Time(10, 0) << Monday + Time(10, 3, 59) << 4 << qint64(1100)
-                                              << qint64(1);
+        QTest::addRow("0.1053 a pulse, 30 h")
+            << Monday + Time(10, 0) << Tuesday + Time(16, 0, 30) << 1 << qint64(1053) << qint64(1 + 840 + 600);
+        QTest::addRow("Sunday, one pulse")
+            << Sunday + Time(10, 0) << Sunday + Time(10, 30) << 4 << qint64(1100) << qint64(1);
+        QTest::addRow("shorter than a group")
+            << Monday + Time(10, 0) << Monday + Time(10, 3, 59) << 4 << qint64(1100) << qint64(1);
     }
 
     void pulsesCharged()
@@ -527,8 +529,7 @@ private Q_SLOTS:
         QTest::addRow("start judged against the end that stayed")
             << QList<Write>{F(at(-120)), S(at(-90))} << at(-90) << now;
         QTest::addRow("moving a call later, end first") << QList<Write>{F(at(180)), S(at(120))} << at(120) << at(180);
-        QTest::addRow("moving a call later, start first")
-            << QList<Write>{S(at(120)), F(at(180))} << start0 << at(180);
+        QTest::addRow("moving a call later, start first") << QList<Write>{S(at(120)), F(at(180))} << start0 << at(180);
         // NaN compares with nothing, so it cannot be kept in order: ignored.
         QTest::addRow("NaN start is ignored") << QList<Write>{S(NaN), F(at(-30))} << start0 << at(-30);
         QTest::addRow("NaN end is ignored") << QList<Write>{F(NaN), S(at(-30))} << at(-30) << now;
@@ -687,8 +688,7 @@ private Q_SLOTS:
         QFETCH(double, start);
         QFETCH(double, end);
         Currency custo = Money(-7), economia = Money(-7);
-        QVERIFY_THROWS_EXCEPTION(EConvertError,
-                                 TPhoneTax::ComputeCost(4, start, end, Money(1100), custo, economia));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, TPhoneTax::ComputeCost(4, start, end, Money(1100), custo, economia));
         QCOMPARE(custo, Money(-7));
         QCOMPARE(economia, Money(-7));
     }
@@ -768,8 +768,7 @@ private Q_SLOTS:
                 const double d = firstDay + rng.bounded(int(lastDay - firstDay));
                 return d + (7 - DayOfWeek(d));
             }
-            default:
-                return firstDay + rng.bounded(int(lastDay - firstDay));
+            default: return firstDay + rng.bounded(int(lastDay - firstDay));
             }
         };
 
@@ -787,8 +786,8 @@ private Q_SLOTS:
                 return (date * 86400.0 + seconds) / 86400.0;
             }
             case 2: { // EncodeDateTime of a moment near the boundary
-                const qint64 ms = qint64(std::round(boundary * 86400000.0)) - minutesBefore * 60000
-                    - qint64(rng.bounded(2)) * rng.bounded(60000);
+                const qint64 ms = qint64(std::round(boundary * 86400000.0)) - minutesBefore * 60000 -
+                                  qint64(rng.bounded(2)) * rng.bounded(60000);
                 const qint64 msOfDay = (ms % 86400000 + 86400000) % 86400000;
                 const double day = date + double((ms - msOfDay) / 86400000);
                 int y = 0, m = 0, d = 0;
@@ -811,8 +810,7 @@ private Q_SLOTS:
 
         const auto randomLength = [&]() -> double {
             switch (rng.bounded(10)) {
-            case 0:
-                return 0.0;
+            case 0: return 0.0;
             case 1: // a few minutes
                 return rng.bounded(600) / 86400.0;
             case 2: // whole minutes, as a multiple of a minute

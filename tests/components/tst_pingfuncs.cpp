@@ -113,7 +113,8 @@ private Q_SLOTS:
         QTest::addRow("empty") << "" << false << "" << InvalidAddress << 0;
         QTest::addRow("broadcast") << "255.255.255.255" << false << "" << InvalidAddress << 0;
         QTest::addRow("no echo handle") << "200.0.0.1" << true << "" << NoHandle << 0;
-        QTest::addRow("send fails") << "200.0.0.1" << false << "sem memória" << "sem memória" << 1;
+        QTest::addRow("send fails") << "200.0.0.1" << false << "sem memória"
+                                    << "sem memória" << 1;
     }
 
     void pingHostErrors()
@@ -145,8 +146,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("notice");
         QTest::addRow("answers") << "1.1.1.1" << status::Success << false << false << true << false;
         QTest::addRow("no reply in time") << "1.1.1.1" << status::ReqTimedOut << false << false << false << false;
-        QTest::addRow("host unreachable") << "1.1.1.1" << status::DestHostUnreachable << false << false << false
-                                          << false;
+        QTest::addRow("host unreachable")
+            << "1.1.1.1" << status::DestHostUnreachable << false << false << false << false;
         QTest::addRow("ttl expired") << "1.1.1.1" << status::TtlExpiredTransit << false << false << false << false;
         QTest::addRow("unknown status") << "1.1.1.1" << 11023u << false << false << false << false;
         QTest::addRow("invalid address") << "300.1.1.1" << status::Success << false << false << false << true;
@@ -199,12 +200,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expected");
         QTest::addColumn<bool>("notice");
         QTest::addColumn<int>("minimumMs");
-        for (const auto& [name, kind] : {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly},
-                                         std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
+        for (const auto& [name, kind] :
+             {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly}, std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
             QTest::addRow("%s: loopback", name) << kind << "127.0.0.1" << true << false << 0;
             QTest::addRow("%s: host that never answers", name) << kind << "10.99.0.2" << false << false << 2000;
         }
-        QTest::addRow("300.1.1.1, from a worker thread") << LinuxIcmp::Sockets::Any << "300.1.1.1" << false << true << 0;
+        QTest::addRow("300.1.1.1, from a worker thread")
+            << LinuxIcmp::Sockets::Any << "300.1.1.1" << false << true << 0;
     }
 
     void realProbe()

@@ -141,15 +141,16 @@ private Q_SLOTS:
 
         const quint16 t = 1000;
         QTest::addRow("good line") << Mode::Answer << GoodLine << "updated" << t;
-        QTest::addRow("good line with a line feed before, CR LF after")
-            << Mode::Answer << "\n" + GoodLine + "\r\n" << "updated" << t;
-        QTest::addRow("blank lines around") << Mode::Answer << "\r\n\r\n  " + GoodLine + "\r\n\r\n" << "updated" << t;
+        QTest::addRow("good line with a line feed before, CR LF after") << Mode::Answer << "\n" + GoodLine + "\r\n"
+                                                                        << "updated" << t;
+        QTest::addRow("blank lines around") << Mode::Answer << "\r\n\r\n  " + GoodLine + "\r\n\r\n"
+                                            << "updated" << t;
         QTest::addRow("nothing read beyond position 23")
             << Mode::Answer << QByteArray("xxxxxx05-01-01x01:30:15") << "updated" << t;
         QTest::addRow("just within the size limit")
             << Mode::Answer << GoodLine + QByteArray(1024 - GoodLine.size(), ' ') << "updated" << t;
-        QTest::addRow("letters at 16-17") << Mode::Answer << QByteArray("53371 05-01-01 ab:30:15 00 0 0  50.0 UTC(NIST) *")
-                                          << "converted" << t;
+        QTest::addRow("letters at 16-17")
+            << Mode::Answer << QByteArray("53371 05-01-01 ab:30:15 00 0 0  50.0 UTC(NIST) *") << "converted" << t;
         QTest::addRow("month 13") << Mode::Answer << QByteArray("53371 05-13-01 01:30:15 00 0 0  50.0 UTC(NIST) *")
                                   << "converted" << t;
         QTest::addRow("31 February") << Mode::Answer << QByteArray("53371 05-02-31 01:30:15 00 0 0  50.0 UTC(NIST) *")
@@ -215,15 +216,17 @@ private Q_SLOTS:
         QTest::addRow("three hours behind, across the new year")
             << GoodLine << -3 << EncodeDateTime(2005, 1, 1, 1, 30, 15) << EncodeDateTime(2004, 12, 31, 22, 30, 42, 345);
         QTest::addRow("same line with CR LF around")
-            << "\n" + GoodLine + "\r\n" << -3 << EncodeDateTime(2005, 1, 1, 1, 30, 15)
-            << EncodeDateTime(2004, 12, 31, 22, 30, 42, 345);
+            << "\n" + GoodLine + "\r\n"
+            << -3 << EncodeDateTime(2005, 1, 1, 1, 30, 15) << EncodeDateTime(2004, 12, 31, 22, 30, 42, 345);
         QTest::addRow("no difference") << DaytimeServer::NistLine(2024, 3, 4, 13, 5, 59) << 0
-                                       << EncodeDateTime(2024, 3, 4, 13, 5, 59) << EncodeDateTime(2024, 3, 4, 13, 5, 42, 345);
+                                       << EncodeDateTime(2024, 3, 4, 13, 5, 59)
+                                       << EncodeDateTime(2024, 3, 4, 13, 5, 42, 345);
         QTest::addRow("year 99 is 2099") << QByteArray("88069 99-12-31 23:59:00 00 0 0  50.0 UTC(NIST) *") << 1
                                          << EncodeDateTime(2099, 12, 31, 23, 59, 0)
                                          << EncodeDateTime(2100, 1, 1, 0, 59, 42, 345);
         QTest::addRow("leap day") << DaytimeServer::NistLine(2024, 2, 29, 2, 0, 0) << -3
-                                  << EncodeDateTime(2024, 2, 29, 2, 0, 0) << EncodeDateTime(2024, 2, 28, 23, 0, 42, 345);
+                                  << EncodeDateTime(2024, 2, 29, 2, 0, 0)
+                                  << EncodeDateTime(2024, 2, 28, 23, 0, 42, 345);
     }
 
     void clockTakesTheServersDateHourAndMinute()

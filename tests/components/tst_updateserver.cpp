@@ -68,8 +68,7 @@ private Q_SLOTS:
         QTest::addRow("address") << address << V(std::string("200.155.3.22")) << "200.155.3.22" << false;
         QTest::addRow("address: number above 255") << address << V(std::string("300.1.1.1")) << "1.1.1.1" << true;
         QTest::addRow("address: short form") << address << V(std::string("127.1")) << "1.1.1.1" << true;
-        QTest::addRow("address: host name") << address << V(std::string("atualiza.pulsim.com.br")) << "1.1.1.1"
-                                            << true;
+        QTest::addRow("address: host name") << address << V(std::string("atualiza.pulsim.com.br")) << "1.1.1.1" << true;
         QTest::addRow("address: blank around") << address << V(std::string(" 8.8.8.8")) << "1.1.1.1" << true;
         QTest::addRow("address: empty text") << address << V(std::string()) << "1.1.1.1" << true;
         QTest::addRow("address: a number") << address << V(std::int64_t(16843009)) << "1.1.1.1" << true;
@@ -85,8 +84,8 @@ private Q_SLOTS:
         QTest::addRow("url: a folder") << url << V(std::string("http://exemplo.com.br/pulsimtax.zip/")) << "" << true;
         QTest::addRow("url: ftp") << url << V(std::string("ftp://exemplo.com.br/pulsimtax.zip")) << "" << true;
         QTest::addRow("url: no host") << url << V(std::string("http:///pulsimtax.zip")) << "" << true;
-        QTest::addRow("url: credentials") << url << V(std::string("http://eu:senha@exemplo.com.br/pulsimtax.zip"))
-                                          << "" << true;
+        QTest::addRow("url: credentials")
+            << url << V(std::string("http://eu:senha@exemplo.com.br/pulsimtax.zip")) << "" << true;
         QTest::addRow("url: just the name") << url << V(std::string("pulsimtax.zip")) << "" << true;
         QTest::addRow("url: a number") << url << V(std::int64_t(1)) << "" << true;
     }

@@ -14,13 +14,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("dayOfWeek");
         QTest::addRow("day zero") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 7;
         QTest::addRow("19/02/2003 21:43") << 37671.905 << QDateTime(QDate(2003, 2, 19), QTime(21, 43, 12)) << 4;
-        QTest::addRow("engine's stored start") << 37671.9050925926
-                                               << QDateTime(QDate(2003, 2, 19), QTime(21, 43, 20)) << 4;
-        QTest::addRow("engine's stored end") << 37671.9467215278
-                                             << QDateTime(QDate(2003, 2, 19), QTime(22, 43, 16, 740)) << 4;
+        QTest::addRow("engine's stored start")
+            << 37671.9050925926 << QDateTime(QDate(2003, 2, 19), QTime(21, 43, 20)) << 4;
+        QTest::addRow("engine's stored end")
+            << 37671.9467215278 << QDateTime(QDate(2003, 2, 19), QTime(22, 43, 16, 740)) << 4;
         QTest::addRow("a sunday noon") << 38417.5 << QDateTime(QDate(2005, 3, 6), QTime(12, 0)) << 1;
-        QTest::addRow("rounds up to the next day") << 38417.9999999999
-                                                   << QDateTime(QDate(2005, 3, 7), QTime(0, 0)) << 2;
+        QTest::addRow("rounds up to the next day")
+            << 38417.9999999999 << QDateTime(QDate(2005, 3, 7), QTime(0, 0)) << 2;
         QTest::addRow("before day zero") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << 6;
     }
 

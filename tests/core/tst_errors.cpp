@@ -16,14 +16,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("letter gets a full stop") << "Field 'Nome' must have a value" << "Field 'Nome' must have a value.";
-        QTest::addRow("digit gets a full stop") << "Erro 42" << "Erro 42.";
+        QTest::addRow("letter gets a full stop") << "Field 'Nome' must have a value"
+                                                 << "Field 'Nome' must have a value.";
+        QTest::addRow("digit gets a full stop") << "Erro 42"
+                                                << "Erro 42.";
         QTest::addRow("full stop kept") << "cdsAcessos: Missing data provider or data packet."
                                         << "cdsAcessos: Missing data provider or data packet.";
-        QTest::addRow("closing parenthesis sorts before") << "falhou (disco)" << "falhou (disco)";
-        QTest::addRow("blank sorts before") << "texto " << "texto ";
-        QTest::addRow("accented letter sorts after") << "não há memória" << "não há memória.";
-        QTest::addRow("empty stays empty") << "" << "";
+        QTest::addRow("closing parenthesis sorts before") << "falhou (disco)"
+                                                          << "falhou (disco)";
+        QTest::addRow("blank sorts before") << "texto "
+                                            << "texto ";
+        QTest::addRow("accented letter sorts after") << "não há memória"
+                                                     << "não há memória.";
+        QTest::addRow("empty stays empty") << ""
+                                           << "";
     }
 
     void errorBoxText()

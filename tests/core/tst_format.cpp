@@ -70,8 +70,10 @@ private Q_SLOTS:
 
     void formatFloatSpecialValues()
     {
-        QCOMPARE(FormatFloat(QStringLiteral("0.00"), std::numeric_limits<double>::quiet_NaN(), br), QStringLiteral("NAN"));
-        QCOMPARE(FormatFloat(QStringLiteral("0.00"), -std::numeric_limits<double>::infinity(), br), QStringLiteral("-INF"));
+        QCOMPARE(FormatFloat(QStringLiteral("0.00"), std::numeric_limits<double>::quiet_NaN(), br),
+                 QStringLiteral("NAN"));
+        QCOMPARE(FormatFloat(QStringLiteral("0.00"), -std::numeric_limits<double>::infinity(), br),
+                 QStringLiteral("-INF"));
     }
 
     void floatToStr_data()

@@ -238,7 +238,8 @@ private Q_SLOTS:
         QVERIFY(Plant(planted, "meio arquivo", marked ? 01644 : 0644));
         SafeFile::TOptions options;
         options.SweepLeftovers = sweep;
-        QCOMPARE(SafeFile::Write(m_dir->filePath(QStringLiteral("Acessos.cds")), QByteArray("novo"), options), QString());
+        QCOMPARE(SafeFile::Write(m_dir->filePath(QStringLiteral("Acessos.cds")), QByteArray("novo"), options),
+                 QString());
         QCOMPARE(QFileInfo::exists(planted), !cleared);
     }
 
@@ -251,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(SafeFile::Write(path,
                                  [&](QIODevice& out) {
                                      struct stat st {};
-                                     if (auto* file = qobject_cast<QFileDevice*>(&out); file && ::fstat(file->handle(), &st) == 0)
+                                     if (auto* file = qobject_cast<QFileDevice*>(&out);
+                                         file && ::fstat(file->handle(), &st) == 0)
                                          during = st.st_mode & 07777;
                                      return QString();
                                  }),

@@ -14,10 +14,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::addRow("plain") << QByteArray("Rio de Janeiro") << QStringLiteral("Rio de Janeiro");
-        QTest::addRow("accents") << QByteArray("Paran\xE1 Cear\xE1 S\xE3o \xC7") << QStringLiteral("Paraná Ceará São Ç");
-        QTest::addRow("the range that differs from Latin-1") << QByteArray("\x80\x96\x9C\x9F") << QStringLiteral("€–œŸ");
-        QTest::addRow("undefined bytes are C1 controls") << QByteArray("\x81\x8D\x8F\x90\x9D")
-                                                         << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
+        QTest::addRow("accents") << QByteArray("Paran\xE1 Cear\xE1 S\xE3o \xC7")
+                                 << QStringLiteral("Paraná Ceará São Ç");
+        QTest::addRow("the range that differs from Latin-1")
+            << QByteArray("\x80\x96\x9C\x9F") << QStringLiteral("€–œŸ");
+        QTest::addRow("undefined bytes are C1 controls")
+            << QByteArray("\x81\x8D\x8F\x90\x9D") << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
         QTest::addRow("control characters") << QByteArray("\t\r\x1A", 3) << QStringLiteral("\t\r\x1A");
     }
 
@@ -47,11 +49,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("blanks") << "  Telemar  " << "Telemar";
-        QTest::addRow("tabs and line ends") << "\t\r\nTelemar\r" << "Telemar";
-        QTest::addRow("inner blanks kept") << " São  Paulo " << "São  Paulo";
-        QTest::addRow("only blanks") << " \t " << "";
-        QTest::addRow("no-break space is kept") << QString::fromUtf16(u"\u00A0x\u00A0") << QString::fromUtf16(u"\u00A0x\u00A0");
+        QTest::addRow("blanks") << "  Telemar  "
+                                << "Telemar";
+        QTest::addRow("tabs and line ends") << "\t\r\nTelemar\r"
+                                            << "Telemar";
+        QTest::addRow("inner blanks kept") << " São  Paulo "
+                                           << "São  Paulo";
+        QTest::addRow("only blanks") << " \t "
+                                     << "";
+        QTest::addRow("no-break space is kept")
+            << QString::fromUtf16(u"\u00A0x\u00A0") << QString::fromUtf16(u"\u00A0x\u00A0");
     }
 
     void trimBlanks()

@@ -30,7 +30,6 @@ QJsonArray SavedRows(const ProgramFolderFixture& f)
     return ReadJson(f.DataFile(QStringLiteral("Acessos.cds"))).value(QStringLiteral("rows")).toArray();
 }
 
-
 } // namespace
 
 class TestDM final : public QObject {
@@ -56,7 +55,8 @@ private Q_SLOTS:
         QCOMPARE(acessos.value(QStringLiteral("rows")).toArray().size(), 0);
 
         // Settings and tariffs come from the shipped copies, byte for byte.
-        QCOMPARE(ReadBytes(f.DataFile(QStringLiteral("Config.cds"))), ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds")));
+        QCOMPARE(ReadBytes(f.DataFile(QStringLiteral("Config.cds"))),
+                 ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds")));
         QVERIFY(QFileInfo(f.DataFile(QStringLiteral("Config.cds"))).isWritable());
         QCOMPARE(f.dm.cdsConfig->RecordCount(), 1);
         QCOMPARE(f.dm.cdsConfigMinutosPulso->AsInteger(), 4);
@@ -134,12 +134,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dataFim");
         QTest::addColumn<QString>("horaFim");
         const double t = EncodeDateTime(2003, 2, 19, 21, 43, 20);
-        QTest::addRow("no duration") << t << t << "0 h. e 0 min." << "19/02/2003" << "21:43:20" << "19/02/2003"
+        QTest::addRow("no duration") << t << t << "0 h. e 0 min."
+                                     << "19/02/2003"
+                                     << "21:43:20"
+                                     << "19/02/2003"
                                      << "21:43:20";
-        QTest::addRow("90 seconds") << t << t + 90.0 / 86400 << "0 h. e 2 min." << "19/02/2003" << "21:43:20"
-                                    << "19/02/2003" << "21:44:50";
-        QTest::addRow("across midnight") << t << t + 3.0 / 24 << "3 h. e 1 min." << "19/02/2003" << "21:43:20"
-                                         << "20/02/2003" << "00:43:20";
+        QTest::addRow("90 seconds") << t << t + 90.0 / 86400 << "0 h. e 2 min."
+                                    << "19/02/2003"
+                                    << "21:43:20"
+                                    << "19/02/2003"
+                                    << "21:44:50";
+        QTest::addRow("across midnight") << t << t + 3.0 / 24 << "3 h. e 1 min."
+                                         << "19/02/2003"
+                                         << "21:43:20"
+                                         << "20/02/2003"
+                                         << "00:43:20";
     }
 
     void derivedFields()
@@ -172,17 +181,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("offset"); // Inicio relative to the period, in days
         QTest::addColumn<bool>("accepted");
         // The period is (10, 20]: the lower bound exclusive, the upper inclusive.
-        QTest::addRow("inside, everyone") << "Todos" << "ana" << 15.0 << true;
-        QTest::addRow("at the lower bound") << "Todos" << "ana" << 10.0 << false;
-        QTest::addRow("just after the lower bound") << "Todos" << "ana" << 10.0 + 1.0 / 86400 << true;
-        QTest::addRow("at the upper bound") << "Todos" << "ana" << 20.0 << true;
-        QTest::addRow("after the upper bound") << "Todos" << "ana" << 20.0 + 1.0 / 86400 << false;
-        QTest::addRow("the user") << "ana" << "ana" << 15.0 << true;
-        QTest::addRow("another user") << "ana" << "bia" << 15.0 << false;
-        QTest::addRow("user differs in case") << "Ana" << "ana" << 15.0 << false;
-        QTest::addRow("'todos' is a user name") << "todos" << "ana" << 15.0 << false;
-        QTest::addRow("user named todos") << "todos" << "todos" << 15.0 << true;
-        QTest::addRow("the user, outside") << "ana" << "ana" << 25.0 << false;
+        QTest::addRow("inside, everyone") << "Todos"
+                                          << "ana" << 15.0 << true;
+        QTest::addRow("at the lower bound") << "Todos"
+                                            << "ana" << 10.0 << false;
+        QTest::addRow("just after the lower bound") << "Todos"
+                                                    << "ana" << 10.0 + 1.0 / 86400 << true;
+        QTest::addRow("at the upper bound") << "Todos"
+                                            << "ana" << 20.0 << true;
+        QTest::addRow("after the upper bound") << "Todos"
+                                               << "ana" << 20.0 + 1.0 / 86400 << false;
+        QTest::addRow("the user") << "ana"
+                                  << "ana" << 15.0 << true;
+        QTest::addRow("another user") << "ana"
+                                      << "bia" << 15.0 << false;
+        QTest::addRow("user differs in case") << "Ana"
+                                              << "ana" << 15.0 << false;
+        QTest::addRow("'todos' is a user name") << "todos"
+                                                << "ana" << 15.0 << false;
+        QTest::addRow("user named todos") << "todos"
+                                          << "todos" << 15.0 << true;
+        QTest::addRow("the user, outside") << "ana"
+                                           << "ana" << 25.0 << false;
     }
 
     void accessFilter()
@@ -225,12 +245,14 @@ private Q_SLOTS:
         f.dm.cdsUsuarios->Append();
         f.dm.cdsUsuariosNome->SetAsString(QStringLiteral("joao"));
         f.dm.cdsUsuarios->Post();
-        QCOMPARE(ReadJson(f.DataFile(QStringLiteral("Usuarios.cds"))).value(QStringLiteral("rows")).toArray().size(), 1);
+        QCOMPARE(ReadJson(f.DataFile(QStringLiteral("Usuarios.cds"))).value(QStringLiteral("rows")).toArray().size(),
+                 1);
 
         f.dm.cdsTarifas->Edit();
         f.dm.cdsTarifasTarifa->SetAsFloat(0.2);
         f.dm.cdsTarifas->Post();
-        QVERIFY(ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds"))) != ReadBytes(QStringLiteral(":/defaults/Dados/Tarifas.cds")));
+        QVERIFY(ReadBytes(f.DataFile(QStringLiteral("Tarifas.cds"))) !=
+                ReadBytes(QStringLiteral(":/defaults/Dados/Tarifas.cds")));
     }
 
     void deletionReachesTheFileLater()
@@ -269,7 +291,8 @@ private Q_SLOTS:
         DialogRecorder dialogs;
         QTemporaryDir folder;
         const QString path = folder.path() + QStringLiteral("/Dados/Config.cds");
-        const QJsonObject shipped = QJsonDocument::fromJson(ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds"))).object();
+        const QJsonObject shipped =
+            QJsonDocument::fromJson(ReadBytes(QStringLiteral(":/defaults/Dados/Config.cds"))).object();
         QJsonObject empty = shipped;
         empty.insert(QStringLiteral("rows"), QJsonArray());
         QVERIFY(WriteBytes(path, QJsonDocument(empty).toJson()));
@@ -325,7 +348,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addRow("corrupt log") << "Acessos.cds" << QByteArray("{\"format\":\"Pulsim.Tab")
                                      << "cdsAcessos: Missing data provider or data packet.";
-        QTest::addRow("empty log") << "Acessos.cds" << QByteArray() << "cdsAcessos: Missing data provider or data packet.";
+        QTest::addRow("empty log") << "Acessos.cds" << QByteArray()
+                                   << "cdsAcessos: Missing data provider or data packet.";
         QTest::addRow("foreign users") << "Usuarios.cds" << QByteArray("{\"hello\": [1, 2, 3]}")
                                        << "cdsUsuarios: Missing data provider or data packet.";
         QTest::addRow("binary settings") << "Config.cds" << QByteArray("\x00\x01\x02\xff", 4)

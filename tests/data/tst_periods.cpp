@@ -95,24 +95,24 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("last");
         const QTime noon(12, 0);
-        QTest::addRow("before the closing day") << 20 << QDateTime(QDate(2005, 3, 15), noon) << QDate(2005, 2, 21)
-                                                << QDate(2005, 3, 20);
-        QTest::addRow("on the closing day") << 20 << QDateTime(QDate(2005, 3, 20), QTime(23, 59))
-                                            << QDate(2005, 2, 21) << QDate(2005, 3, 20);
+        QTest::addRow("before the closing day")
+            << 20 << QDateTime(QDate(2005, 3, 15), noon) << QDate(2005, 2, 21) << QDate(2005, 3, 20);
+        QTest::addRow("on the closing day")
+            << 20 << QDateTime(QDate(2005, 3, 20), QTime(23, 59)) << QDate(2005, 2, 21) << QDate(2005, 3, 20);
         QTest::addRow("the day after") << 20 << QDateTime(QDate(2005, 3, 21), QTime(0, 0)) << QDate(2005, 3, 21)
                                        << QDate(2005, 4, 20);
         QTest::addRow("0 means 20") << 0 << QDateTime(QDate(2005, 3, 21), noon) << QDate(2005, 3, 21)
                                     << QDate(2005, 4, 20);
         QTest::addRow("across the year") << 20 << QDateTime(QDate(2004, 12, 25), noon) << QDate(2004, 12, 21)
                                          << QDate(2005, 1, 20);
-        QTest::addRow("30, end of January") << 30 << QDateTime(QDate(2005, 1, 31), noon) << QDate(2005, 1, 31)
-                                            << QDate(2005, 2, 28);
+        QTest::addRow("30, end of January")
+            << 30 << QDateTime(QDate(2005, 1, 31), noon) << QDate(2005, 1, 31) << QDate(2005, 2, 28);
         QTest::addRow("30, 29 January") << 30 << QDateTime(QDate(2005, 1, 29), noon) << QDate(2004, 12, 31)
                                         << QDate(2005, 1, 30);
-        QTest::addRow("30, first of March") << 30 << QDateTime(QDate(2005, 3, 1), noon) << QDate(2005, 3, 1)
-                                            << QDate(2005, 3, 30);
-        QTest::addRow("30, leap day belongs to March's bill") << 30 << QDateTime(QDate(2004, 2, 29), noon)
-                                                              << QDate(2004, 2, 29) << QDate(2004, 3, 30);
+        QTest::addRow("30, first of March")
+            << 30 << QDateTime(QDate(2005, 3, 1), noon) << QDate(2005, 3, 1) << QDate(2005, 3, 30);
+        QTest::addRow("30, leap day belongs to March's bill")
+            << 30 << QDateTime(QDate(2004, 2, 29), noon) << QDate(2004, 2, 29) << QDate(2004, 3, 30);
     }
 
     void billingCycle()

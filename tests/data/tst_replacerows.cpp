@@ -29,7 +29,8 @@ struct Fixture {
     {
         table.AddField(TFieldDef{QStringLiteral("Nome"), TFieldType::String, 6, false, true, TFieldKind::Data});
         TField* valor = table.AddField(TFieldDef{QStringLiteral("Valor"), TFieldType::Float});
-        TField* dobro = table.AddField(TFieldDef{QStringLiteral("Dobro"), TFieldType::Float, 0, false, false, TFieldKind::Calculated});
+        TField* dobro = table.AddField(
+            TFieldDef{QStringLiteral("Dobro"), TFieldType::Float, 0, false, false, TFieldKind::Calculated});
         table.OnCalcFields = [valor, dobro](TTable*) { dobro->SetAsFloat(valor->AsFloat() * 2); };
         table.OnFilterRecord = [valor](TTable*) { return valor->AsFloat() > 0; };
         table.AddIndex(QStringLiteral("PorNome"), QStringLiteral("Nome"), false, true);
@@ -55,8 +56,8 @@ struct Fixture {
     {
         QStringList all;
         table.ForEachRecord([&] {
-            all << table.Fields(0)->AsString() + QLatin1Char('=') + table.Fields(1)->DisplayText() + QLatin1Char(':')
-                       + table.Fields(2)->DisplayText();
+            all << table.Fields(0)->AsString() + QLatin1Char('=') + table.Fields(1)->DisplayText() + QLatin1Char(':') +
+                       table.Fields(2)->DisplayText();
         });
         return all;
     }
@@ -79,7 +80,8 @@ struct Fixture {
         copy.SetFileName(table.FileName());
         copy.Open();
         QStringList all;
-        copy.ForEachRecord([&] { all << copy.Fields(0)->AsString() + QLatin1Char('=') + copy.Fields(1)->DisplayText(); });
+        copy.ForEachRecord(
+            [&] { all << copy.Fields(0)->AsString() + QLatin1Char('=') + copy.Fields(1)->DisplayText(); });
         return all;
     }
 };
@@ -140,7 +142,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Rows>("rows");
         QTest::addRow("first row") << Rows{{QVariant(), 1.0}, {"davi", 2.0}};
-        QTest::addRow("past the old records") << Rows{{"davi", 1.0}, {"eva", 2.0}, {"fabi", 3.0}, {"gil", 4.0}, {QVariant(), 5.0}};
+        QTest::addRow("past the old records")
+            << Rows{{"davi", 1.0}, {"eva", 2.0}, {"fabi", 3.0}, {"gil", 4.0}, {QVariant(), 5.0}};
         QTest::addRow("a value of the wrong type") << Rows{{"davi", 1.0}, {"eva", QStringLiteral("muito")}};
     }
 
@@ -164,9 +167,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("error");
-        QTest::addRow("closed") << "closed" << "cdsTeste: Cannot perform this operation on a closed dataset";
-        QTest::addRow("edit in progress") << "editing" << "cdsTeste: a tabela está em edição; as linhas não foram substituídas";
-        QTest::addRow("read-only field") << "readOnly" << "cdsTeste: Field 'Codigo' cannot be modified";
+        QTest::addRow("closed") << "closed"
+                                << "cdsTeste: Cannot perform this operation on a closed dataset";
+        QTest::addRow("edit in progress") << "editing"
+                                          << "cdsTeste: a tabela está em edição; as linhas não foram substituídas";
+        QTest::addRow("read-only field") << "readOnly"
+                                         << "cdsTeste: Field 'Codigo' cannot be modified";
     }
 
     void refusesWhatItCannotUndo()

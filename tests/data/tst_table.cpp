@@ -138,35 +138,45 @@ void TstTable::assignConverts_data()
 
     const QVariant null;
     QTest::addRow("integer from text") << TFieldType::Integer << 0 << QVariant(QStringLiteral("12")) << QVariant(12);
-    QTest::addRow("integer from padded text") << TFieldType::Integer << 0 << QVariant(QStringLiteral(" -7 ")) << QVariant(-7);
+    QTest::addRow("integer from padded text")
+        << TFieldType::Integer << 0 << QVariant(QStringLiteral(" -7 ")) << QVariant(-7);
     QTest::addRow("integer from 2.5 rounds to even") << TFieldType::Integer << 0 << QVariant(2.5) << QVariant(2);
     QTest::addRow("integer from 3.5 rounds to even") << TFieldType::Integer << 0 << QVariant(3.5) << QVariant(4);
     QTest::addRow("integer from empty text is null") << TFieldType::Integer << 0 << QVariant(QString()) << null;
     QTest::addRow("smallint lowest") << TFieldType::Smallint << 0 << QVariant(-32768) << QVariant(-32768);
-    QTest::addRow("smallint highest from text") << TFieldType::Smallint << 0 << QVariant(QStringLiteral("32767")) << QVariant(32767);
-    QTest::addRow("float from text with decimal comma") << TFieldType::Float << 0 << QVariant(QStringLiteral("1,5")) << QVariant(1.5);
-    QTest::addRow("float from text with exponent") << TFieldType::Float << 0 << QVariant(QStringLiteral("2,5E3")) << QVariant(2500.0);
+    QTest::addRow("smallint highest from text")
+        << TFieldType::Smallint << 0 << QVariant(QStringLiteral("32767")) << QVariant(32767);
+    QTest::addRow("float from text with decimal comma")
+        << TFieldType::Float << 0 << QVariant(QStringLiteral("1,5")) << QVariant(1.5);
+    QTest::addRow("float from text with exponent")
+        << TFieldType::Float << 0 << QVariant(QStringLiteral("2,5E3")) << QVariant(2500.0);
     QTest::addRow("float from integer") << TFieldType::Float << 0 << QVariant(3) << QVariant(3.0);
     QTest::addRow("float keeps every bit") << TFieldType::Float << 0 << QVariant(0.1 + 0.2) << QVariant(0.1 + 0.2);
-    QTest::addRow("string cut to its size") << TFieldType::String << 5 << QVariant(QStringLiteral("abcdefgh")) << QVariant(QStringLiteral("abcde"));
-    QTest::addRow("string within its size") << TFieldType::String << 5 << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("abc"));
+    QTest::addRow("string cut to its size")
+        << TFieldType::String << 5 << QVariant(QStringLiteral("abcdefgh")) << QVariant(QStringLiteral("abcde"));
+    QTest::addRow("string within its size")
+        << TFieldType::String << 5 << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("abc"));
     QTest::addRow("empty string is null") << TFieldType::String << 5 << QVariant(QString()) << null;
-    QTest::addRow("cut never splits a surrogate pair") << TFieldType::String << 3
-                                                       << QVariant(QStringLiteral("ab\U0001F600c")) << QVariant(QStringLiteral("ab"));
+    QTest::addRow("cut never splits a surrogate pair")
+        << TFieldType::String << 3 << QVariant(QStringLiteral("ab\U0001F600c")) << QVariant(QStringLiteral("ab"));
     QTest::addRow("string from float") << TFieldType::String << 10 << QVariant(1.5) << QVariant(QStringLiteral("1,5"));
-    QTest::addRow("boolean from text") << TFieldType::Boolean << 0 << QVariant(QStringLiteral("true")) << QVariant(true);
-    QTest::addRow("boolean from upper-case text") << TFieldType::Boolean << 0 << QVariant(QStringLiteral("FALSE")) << QVariant(false);
+    QTest::addRow("boolean from text") << TFieldType::Boolean << 0 << QVariant(QStringLiteral("true"))
+                                       << QVariant(true);
+    QTest::addRow("boolean from upper-case text")
+        << TFieldType::Boolean << 0 << QVariant(QStringLiteral("FALSE")) << QVariant(false);
     QTest::addRow("date keeps the whole days") << TFieldType::Date << 0 << QVariant(45000.75) << QVariant(45000.0);
-    QTest::addRow("date from text") << TFieldType::Date << 0 << QVariant(QStringLiteral("10/06/2024")) << QVariant(EncodeDate(2024, 6, 10));
+    QTest::addRow("date from text") << TFieldType::Date << 0 << QVariant(QStringLiteral("10/06/2024"))
+                                    << QVariant(EncodeDate(2024, 6, 10));
     QTest::addRow("time keeps the time of day") << TFieldType::Time << 0 << QVariant(45000.25) << QVariant(0.25);
-    QTest::addRow("time from text") << TFieldType::Time << 0 << QVariant(QStringLiteral("13:45:10")) << QVariant(EncodeTime(13, 45, 10));
+    QTest::addRow("time from text") << TFieldType::Time << 0 << QVariant(QStringLiteral("13:45:10"))
+                                    << QVariant(EncodeTime(13, 45, 10));
     QTest::addRow("date-time from text") << TFieldType::DateTime << 0 << QVariant(QStringLiteral("10/06/2024 13:45"))
                                          << QVariant(EncodeDateTime(2024, 6, 10, 13, 45, 0));
-    QTest::addRow("date-time from QDateTime") << TFieldType::DateTime << 0
-                                              << QVariant(QDateTime(QDate(2024, 6, 10), QTime(8, 30)))
-                                              << QVariant(EncodeDateTime(2024, 6, 10, 8, 30, 0));
-    QTest::addRow("date-time keeps every bit") << TFieldType::DateTime << 0 << QVariant(45453.123456789012)
-                                               << QVariant(45453.123456789012);
+    QTest::addRow("date-time from QDateTime")
+        << TFieldType::DateTime << 0 << QVariant(QDateTime(QDate(2024, 6, 10), QTime(8, 30)))
+        << QVariant(EncodeDateTime(2024, 6, 10, 8, 30, 0));
+    QTest::addRow("date-time keeps every bit")
+        << TFieldType::DateTime << 0 << QVariant(45453.123456789012) << QVariant(45453.123456789012);
 }
 
 void TstTable::assignConverts()
@@ -206,8 +216,8 @@ void TstTable::assignRejects_data()
     QTest::addRow("smallint below its range as text") << TFieldType::Smallint << QVariant(QStringLiteral("-32769"))
                                                       << "cdsTeste: -32769 is not a valid value for field 'X'. "
                                                          "The allowed range is -32768 to 32767";
-    QTest::addRow("float with a point in a comma locale") << TFieldType::Float << QVariant(QStringLiteral("1.5"))
-                                                          << "cdsTeste: '1.5' is not a valid value for field 'X'";
+    QTest::addRow("float with a point in a comma locale")
+        << TFieldType::Float << QVariant(QStringLiteral("1.5")) << "cdsTeste: '1.5' is not a valid value for field 'X'";
     QTest::addRow("float not a number") << TFieldType::Float << QVariant(std::nan(""))
                                         << "cdsTeste: 'nan' is not a valid value for field 'X'";
     QTest::addRow("float infinite") << TFieldType::Float << QVariant(std::numeric_limits<double>::infinity())
@@ -239,8 +249,9 @@ void TstTable::assignRejects()
 void TstTable::nullReads()
 {
     TTable table(Name);
-    const QList<TFieldType> types = {TFieldType::Integer, TFieldType::Smallint, TFieldType::Float, TFieldType::String,
-                                     TFieldType::Boolean, TFieldType::Date,     TFieldType::Time,  TFieldType::DateTime};
+    const QList<TFieldType> types = {TFieldType::Integer, TFieldType::Smallint, TFieldType::Float,
+                                     TFieldType::String,  TFieldType::Boolean,  TFieldType::Date,
+                                     TFieldType::Time,    TFieldType::DateTime};
     for (qsizetype i = 0; i < types.size(); ++i)
         table.AddField(Data(QStringLiteral("F%1").arg(i), types[i], types[i] == TFieldType::String ? 10 : 0));
     table.CreateDataSet();
@@ -315,7 +326,8 @@ void TstTable::displayText_data()
     QTest::addRow("time picture") << TFieldType::Time << "hh:nn" << QVariant(EncodeTime(7, 45, 0)) << "07:45";
     QTest::addRow("no picture: the value's text") << TFieldType::Float << "" << QVariant(2.5) << "2,5";
     QTest::addRow("boolean ignores a picture") << TFieldType::Boolean << "0.00" << QVariant(true) << "True";
-    QTest::addRow("string ignores a picture") << TFieldType::String << "0.00" << QVariant(QStringLiteral("abc")) << "abc";
+    QTest::addRow("string ignores a picture")
+        << TFieldType::String << "0.00" << QVariant(QStringLiteral("abc")) << "abc";
     QTest::addRow("null with a picture") << TFieldType::Float << "0.00" << QVariant() << "";
 }
 
@@ -339,7 +351,15 @@ void TstTable::displayText()
 
 namespace {
 
-enum class Protection { BrowseState, ReadOnlyField, AutoIncField, CalculatedField, DataFieldInCalc, PostInBrowse, WriteInFilter };
+enum class Protection {
+    BrowseState,
+    ReadOnlyField,
+    AutoIncField,
+    CalculatedField,
+    DataFieldInCalc,
+    PostInBrowse,
+    WriteInFilter
+};
 
 } // namespace
 
@@ -353,12 +373,13 @@ void TstTable::writeProtection_data()
     QTest::addRow("write in browse state") << Protection::BrowseState << "cdsTeste: Dataset not in edit or insert mode";
     QTest::addRow("read-only field") << Protection::ReadOnlyField << "cdsTeste: Field 'Fixo' cannot be modified";
     QTest::addRow("auto-increment field") << Protection::AutoIncField << "cdsTeste: Field 'Codigo' cannot be modified";
-    QTest::addRow("calculated field outside the calculation") << Protection::CalculatedField
-                                                              << "cdsTeste: Field 'Dobro' cannot be modified";
-    QTest::addRow("data field inside the calculation") << Protection::DataFieldInCalc
-                                                       << "cdsTeste: Field 'Valor' cannot be modified";
+    QTest::addRow("calculated field outside the calculation")
+        << Protection::CalculatedField << "cdsTeste: Field 'Dobro' cannot be modified";
+    QTest::addRow("data field inside the calculation")
+        << Protection::DataFieldInCalc << "cdsTeste: Field 'Valor' cannot be modified";
     QTest::addRow("post in browse state") << Protection::PostInBrowse << "cdsTeste: Dataset not in edit or insert mode";
-    QTest::addRow("write inside the filter") << Protection::WriteInFilter << "cdsTeste: Dataset not in edit or insert mode";
+    QTest::addRow("write inside the filter")
+        << Protection::WriteInFilter << "cdsTeste: Dataset not in edit or insert mode";
 }
 
 void TstTable::writeProtection()
@@ -420,8 +441,8 @@ void TstTable::writeProtection()
 void TstTable::closedTable_data()
 {
     QTest::addColumn<int>("operation");
-    const char* names[] = {"RecordCount", "RecNo",   "SetRecNo", "First",      "Last",     "Next",      "Prior",
-                           "Locate",      "GetBookmark", "GotoBookmark", "Append", "Edit", "Post", "Cancel",
+    const char* names[] = {"RecordCount", "RecNo",        "SetRecNo",      "First",      "Last",   "Next", "Prior",
+                           "Locate",      "GetBookmark",  "GotoBookmark",  "Append",     "Edit",   "Post", "Cancel",
                            "Delete",      "read a field", "write a field", "SaveToFile", "IsEmpty"};
     for (int i = 0; i < int(std::size(names)); ++i)
         QTest::addRow("%s", names[i]) << i;
@@ -436,13 +457,24 @@ void TstTable::closedTable()
     table->Close();
     TField* nome = table->FieldByName(QStringLiteral("Nome"));
     const std::function<void()> operations[] = {
-        [&] { table->RecordCount(); },   [&] { table->RecNo(); },     [&] { table->SetRecNo(1); },
-        [&] { table->First(); },         [&] { table->Last(); },      [&] { table->Next(); },
-        [&] { table->Prior(); },         [&] { table->Locate(QStringLiteral("Codigo"), 1); },
-        [&] { table->GetBookmark(); },   [&] { table->GotoBookmark(bookmark); },
-        [&] { table->Append(); },        [&] { table->Edit(); },      [&] { table->Post(); },
-        [&] { table->Cancel(); },        [&] { table->Delete(); },    [&] { nome->AsString(); },
-        [&] { nome->SetAsString(QStringLiteral("x")); },            [&] { table->SaveToFile(); },
+        [&] { table->RecordCount(); },
+        [&] { table->RecNo(); },
+        [&] { table->SetRecNo(1); },
+        [&] { table->First(); },
+        [&] { table->Last(); },
+        [&] { table->Next(); },
+        [&] { table->Prior(); },
+        [&] { table->Locate(QStringLiteral("Codigo"), 1); },
+        [&] { table->GetBookmark(); },
+        [&] { table->GotoBookmark(bookmark); },
+        [&] { table->Append(); },
+        [&] { table->Edit(); },
+        [&] { table->Post(); },
+        [&] { table->Cancel(); },
+        [&] { table->Delete(); },
+        [&] { nome->AsString(); },
+        [&] { nome->SetAsString(QStringLiteral("x")); },
+        [&] { table->SaveToFile(); },
         [&] { table->IsEmpty(); },
     };
     QCOMPARE(ErrorOf<EDatabaseError>(operations[operation]),
@@ -461,12 +493,16 @@ void TstTable::closedTable()
 void TstTable::unknownNames()
 {
     auto table = Numbered(1);
-    QCOMPARE(ErrorOf([&] { table->FieldByName(QStringLiteral("Nada")); }), QStringLiteral("cdsTeste: Field 'Nada' not found"));
+    QCOMPARE(ErrorOf([&] { table->FieldByName(QStringLiteral("Nada")); }),
+             QStringLiteral("cdsTeste: Field 'Nada' not found"));
     QVERIFY(!table->FindField(QStringLiteral("Nada")));
     QCOMPARE(table->FieldByName(QStringLiteral("valor")), table->FieldByName(QStringLiteral("Valor")));
-    QCOMPARE(ErrorOf([&] { table->Locate(QStringLiteral("Nada"), 1); }), QStringLiteral("cdsTeste: Field 'Nada' not found"));
-    QCOMPARE(ErrorOf([&] { table->SetIndexName(QStringLiteral("Nada")); }), QStringLiteral("cdsTeste: Index 'Nada' not found"));
-    QCOMPARE(ErrorOf([&] { table->DeleteIndex(QStringLiteral("Nada")); }), QStringLiteral("cdsTeste: Index 'Nada' not found"));
+    QCOMPARE(ErrorOf([&] { table->Locate(QStringLiteral("Nada"), 1); }),
+             QStringLiteral("cdsTeste: Field 'Nada' not found"));
+    QCOMPARE(ErrorOf([&] { table->SetIndexName(QStringLiteral("Nada")); }),
+             QStringLiteral("cdsTeste: Index 'Nada' not found"));
+    QCOMPARE(ErrorOf([&] { table->DeleteIndex(QStringLiteral("Nada")); }),
+             QStringLiteral("cdsTeste: Index 'Nada' not found"));
     QCOMPARE(ErrorOf([&] { table->AddIndex(QStringLiteral("I"), QStringLiteral("Nada"), false); }),
              QStringLiteral("cdsTeste: Field 'Nada' not found"));
     QCOMPARE(table->IndexName(), QString());
@@ -510,10 +546,10 @@ void TstTable::calculatedFields()
 
 void TstTable::postError_data()
 {
-    QTest::addColumn<bool>("editing");   // an existing record rather than a new one
-    QTest::addColumn<int>("handler");    // -1: none; otherwise the action answered
+    QTest::addColumn<bool>("editing"); // an existing record rather than a new one
+    QTest::addColumn<int>("handler");  // -1: none; otherwise the action answered
     QTest::addColumn<bool>("posted");
-    QTest::addColumn<bool>("aborted");   // EAbort rather than the error itself
+    QTest::addColumn<bool>("aborted"); // EAbort rather than the error itself
 
     const int fail = int(TDataAction::Fail), abort = int(TDataAction::Abort), retry = int(TDataAction::Retry);
     QTest::addRow("insert, no handler") << false << -1 << false << false;
@@ -878,7 +914,8 @@ void TstTable::bookmarks()
     table->Delete();
     QVERIFY(!table->BookmarkValid(third));
     QCOMPARE(table->RowOf(third), -1);
-    QCOMPARE(ErrorOf<EDatabaseError>([&] { table->GotoBookmark(third); }), QStringLiteral("cdsTeste: Record not found"));
+    QCOMPARE(ErrorOf<EDatabaseError>([&] { table->GotoBookmark(third); }),
+             QStringLiteral("cdsTeste: Record not found"));
     QCOMPARE(ErrorOf<EDatabaseError>([&] { table->GotoBookmark(0); }), QStringLiteral("cdsTeste: Record not found"));
 }
 
@@ -987,7 +1024,8 @@ void TstTable::locate_data()
     QTest::addRow("float from text") << "Valor" << QVariant(QStringLiteral("3,0")) << 4;
     QTest::addRow("string exact") << "Nome" << QVariant(QStringLiteral("alfa")) << 4;
     QTest::addRow("string in another case") << "Nome" << QVariant(QStringLiteral("ALFA")) << 0;
-    QTest::addRow("string longer than the field") << "Nome" << QVariant(QStringLiteral("alfa alfa alfa alfa alfa")) << 0;
+    QTest::addRow("string longer than the field")
+        << "Nome" << QVariant(QStringLiteral("alfa alfa alfa alfa alfa")) << 0;
     QTest::addRow("date-time") << "Quando" << QVariant(EncodeDate(2024, 2, 1)) << 4;
     QTest::addRow("null") << "Nome" << QVariant() << 3;
     QTest::addRow("absent") << "Codigo" << QVariant(99) << 0;
@@ -1014,8 +1052,8 @@ void TstTable::locate()
 void TstTable::cursorMovePostsPendingEdit_data()
 {
     QTest::addColumn<int>("move");
-    const char* names[] = {"First", "Last", "Next", "Prior", "SetRecNo", "Locate", "GotoBookmark", "SetIndexName",
-                           "SetFiltered", "Append"};
+    const char* names[] = {"First",  "Last",         "Next",         "Prior",       "SetRecNo",
+                           "Locate", "GotoBookmark", "SetIndexName", "SetFiltered", "Append"};
     for (int i = 0; i < int(std::size(names)); ++i)
         QTest::addRow("%s", names[i]) << i;
 }
@@ -1030,10 +1068,16 @@ void TstTable::cursorMovePostsPendingEdit()
     table->Edit();
     table->FieldByName(QStringLiteral("Valor"))->SetAsFloat(20);
     const std::function<void()> moves[] = {
-        [&] { table->First(); }, [&] { table->Last(); }, [&] { table->Next(); }, [&] { table->Prior(); },
-        [&] { table->SetRecNo(1); }, [&] { table->Locate(QStringLiteral("Codigo"), 3); },
-        [&] { table->GotoBookmark(bookmark); }, [&] { table->SetIndexName(QStringLiteral("I")); },
-        [&] { table->SetFiltered(true); }, [&] { table->Append(); },
+        [&] { table->First(); },
+        [&] { table->Last(); },
+        [&] { table->Next(); },
+        [&] { table->Prior(); },
+        [&] { table->SetRecNo(1); },
+        [&] { table->Locate(QStringLiteral("Codigo"), 3); },
+        [&] { table->GotoBookmark(bookmark); },
+        [&] { table->SetIndexName(QStringLiteral("I")); },
+        [&] { table->SetFiltered(true); },
+        [&] { table->Append(); },
     };
     moves[move]();
     QCOMPARE(table->ValueAt(1, 2), QVariant(20.0));
@@ -1049,7 +1093,8 @@ void TstTable::cursorMovePostsPendingEdit()
     nome->SetAsString(QStringLiteral("a"));
     strict.Post();
     strict.Append();
-    QCOMPARE(ErrorOf<EDatabaseError>([&] { strict.First(); }), QStringLiteral("cdsTeste: Field 'Nome' must have a value"));
+    QCOMPARE(ErrorOf<EDatabaseError>([&] { strict.First(); }),
+             QStringLiteral("cdsTeste: Field 'Nome' must have a value"));
     QCOMPARE(strict.State(), TDataSetState::Insert);
 }
 
@@ -1226,7 +1271,8 @@ void TstTable::callbacksCannotRestructure()
         return true;
     };
 
-    const QString message = QStringLiteral("cdsTeste: Cannot perform this operation while a record is being calculated or filtered");
+    const QString message =
+        QStringLiteral("cdsTeste: Cannot perform this operation while a record is being calculated or filtered");
     table.First();
     if (inFilter) {
         QCOMPARE(ErrorOf<EDatabaseError>([&] { table.SetFiltered(true); }), message);

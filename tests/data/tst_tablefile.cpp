@@ -56,7 +56,8 @@ std::unique_ptr<TTable> MakeTable(const QString& fileName)
     table->AddField(Data(QStringLiteral("Ativo"), TFieldType::Boolean));
     table->AddField(Data(QStringLiteral("Qtd"), TFieldType::Smallint));
     table->AddField(Data(QStringLiteral("Quando"), TFieldType::DateTime));
-    TField* dobro = table->AddField(TFieldDef{QStringLiteral("Dobro"), TFieldType::Float, 0, false, false, TFieldKind::Calculated});
+    TField* dobro =
+        table->AddField(TFieldDef{QStringLiteral("Dobro"), TFieldType::Float, 0, false, false, TFieldKind::Calculated});
     table->AddIndex(QStringLiteral("PorValor"), QStringLiteral("Valor"), true, true);
     table->OnCalcFields = [valor, dobro](TTable*) {
         if (!valor->IsNull())
@@ -107,8 +108,8 @@ QByteArray Header(const QByteArray& fields = QByteArray())
 {"name":"Ativo","type":"Boolean","size":0,"readOnly":false,"required":false},
 {"name":"Qtd","type":"Smallint","size":0,"readOnly":false,"required":false},
 {"name":"Quando","type":"DateTime","size":0,"readOnly":false,"required":false}])";
-    return R"({"format":"Pulsim.Table","version":1,"table":"cdsTeste","fields":)" + (fields.isEmpty() ? standard : fields)
-           + R"(,"indexes":[],"autoIncrement":3,)";
+    return R"({"format":"Pulsim.Table","version":1,"table":"cdsTeste","fields":)" +
+           (fields.isEmpty() ? standard : fields) + R"(,"indexes":[],"autoIncrement":3,)";
 }
 
 QByteArray WithRows(const QByteArray& rows)
@@ -204,7 +205,9 @@ void TstTableFile::roundTrip_data()
     QTest::addColumn<TFieldType>("type");
     QTest::addColumn<QVariant>("value");
 
-    const auto add = [](const char* name, TFieldType type, const QVariant& value) { QTest::addRow("%s", name) << type << value; };
+    const auto add = [](const char* name, TFieldType type, const QVariant& value) {
+        QTest::addRow("%s", name) << type << value;
+    };
     add("integer zero", TFieldType::Integer, 0);
     add("integer lowest", TFieldType::Integer, INT_MIN);
     add("integer highest", TFieldType::Integer, INT_MAX);
@@ -414,7 +417,8 @@ QByteArray FileWith(const QStringList& order, bool rowsFirst)
     }
     const QByteArray fields = "\"fields\":[" + definitions.join(",\n") + "]";
     const QByteArray data = "\"rows\":[" + rows.join(",\n") + "]";
-    const QByteArray header = R"("format":"Pulsim.Table","version":1,"table":"cdsTeste","indexes":[],"autoIncrement":4)";
+    const QByteArray header =
+        R"("format":"Pulsim.Table","version":1,"table":"cdsTeste","indexes":[],"autoIncrement":4)";
     return "{" + header + "," + (rowsFirst ? data + "," + fields : fields + "," + data) + "}";
 }
 
@@ -513,7 +517,9 @@ void TstTableFile::openErrors_data()
     QTest::addColumn<QString>("message");
 
     const QByteArray valid = WithRows(R"([[1,"ana",1.5,true,7,45000.25]])");
-    const auto bad = [&](const char* name, const QByteArray& content) { QTest::addRow("%s", name) << 0 << content << Missing; };
+    const auto bad = [&](const char* name, const QByteArray& content) {
+        QTest::addRow("%s", name) << 0 << content << Missing;
+    };
 
     QTest::addRow("no file") << 1 << QByteArray() << Missing;
     QTest::addRow("a folder in its place") << 2 << QByteArray() << Missing;
@@ -557,9 +563,10 @@ void TstTableFile::openErrors_data()
     bad("text after the document", valid + "x");
     bad("two documents", valid + "{}");
     bad("a key twice", WithRows("[]").replace("\"version\":1", "\"version\":1,\"version\":1"));
-    bad("a field twice", Header(R"([{"name":"Codigo","type":"AutoInc"},{"name":"Codigo","type":"AutoInc"}])") + R"("rows":[]})");
-    bad("nested beyond reason", Header().chopped(1) + ",\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']')
-                                    + R"(,"rows":[]})");
+    bad("a field twice",
+        Header(R"([{"name":"Codigo","type":"AutoInc"},{"name":"Codigo","type":"AutoInc"}])") + R"("rows":[]})");
+    bad("nested beyond reason",
+        Header().chopped(1) + ",\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(,"rows":[]})");
 
     const QByteArray withoutValor = R"([{"name":"Codigo","type":"AutoInc"},{"name":"Nome","type":"String","size":10},
 {"name":"Ativo","type":"Boolean"},{"name":"Qtd","type":"Smallint"},{"name":"Quando","type":"DateTime"}])";
@@ -567,8 +574,9 @@ void TstTableFile::openErrors_data()
                                      << QStringLiteral("cdsTeste: Field 'Valor' not found");
     QByteArray valorAsText = Header();
     valorAsText.replace(R"("name":"Valor","type":"Float")", R"("name":"Valor","type":"String")");
-    QTest::addRow("a field of another type") << 0 << (valorAsText + R"("rows":[]})")
-                                             << QStringLiteral("cdsTeste: Type mismatch for field 'Valor', expecting: Float actual: String");
+    QTest::addRow("a field of another type")
+        << 0 << (valorAsText + R"("rows":[]})")
+        << QStringLiteral("cdsTeste: Type mismatch for field 'Valor', expecting: Float actual: String");
     QByteArray codigoAsInteger = Header();
     codigoAsInteger.replace(R"("name":"Codigo","type":"AutoInc")", R"("name":"Codigo","type":"Integer")");
     QTest::addRow("auto-increment stored as an integer")
@@ -638,8 +646,10 @@ void TstTableFile::autoIncrementOnOpen_data()
     QTest::addColumn<QByteArray>("rows");
     QTest::addColumn<int>("next");
 
-    QTest::addRow("stored value ahead of the records") << QByteArray("10") << QByteArray(R"([[1,"a",1,null,null,null],[3,"b",2,null,null,null]])") << 10;
-    QTest::addRow("records ahead of the stored value") << QByteArray("2") << QByteArray(R"([[7,"a",1,null,null,null],[3,"b",2,null,null,null]])") << 8;
+    QTest::addRow("stored value ahead of the records")
+        << QByteArray("10") << QByteArray(R"([[1,"a",1,null,null,null],[3,"b",2,null,null,null]])") << 10;
+    QTest::addRow("records ahead of the stored value")
+        << QByteArray("2") << QByteArray(R"([[7,"a",1,null,null,null],[3,"b",2,null,null,null]])") << 8;
     QTest::addRow("no stored value") << QByteArray() << QByteArray(R"([[4,"a",1,null,null,null]])") << 5;
     QTest::addRow("empty table") << QByteArray("6") << QByteArray("[]") << 6;
     QTest::addRow("empty table, no stored value") << QByteArray() << QByteArray("[]") << 1;
@@ -783,7 +793,8 @@ void TstTableFile::reopening()
     table->Open(); // open already: nothing happens, the cursor stays
     QCOMPARE(table->RecNo(), 2);
     QVERIFY(!table->BookmarkValid(bookmark)); // bookmarks belong to one opening
-    QCOMPARE(ErrorOf<EDatabaseError>([&] { table->GotoBookmark(bookmark); }), QStringLiteral("cdsTeste: Record not found"));
+    QCOMPARE(ErrorOf<EDatabaseError>([&] { table->GotoBookmark(bookmark); }),
+             QStringLiteral("cdsTeste: Record not found"));
     QCOMPARE(ErrorOf<EDatabaseError>([&] { table->CreateDataSet(); }),
              QStringLiteral("cdsTeste: Cannot perform this operation on an open dataset"));
 }
@@ -927,7 +938,8 @@ void TstTableFile::saveKilledAtRandomMoments()
         // The real name holds a complete table, the old or a newer one.
         auto table = MakeKillTable(fileName);
         const QString error = ErrorOf<EDatabaseError>([&] { table->Open(); });
-        QVERIFY2(error == QLatin1String("<no error>"), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error)));
+        QVERIFY2(error == QLatin1String("<no error>"),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error)));
         TField* geracao = table->FieldByName(QStringLiteral("Geracao"));
         table->First();
         const int generation = geracao->AsInteger();

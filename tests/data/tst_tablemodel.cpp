@@ -90,7 +90,8 @@ void TstTableModel::presentsVisibleRows()
 
     QCOMPARE(qvariant_cast<Qt::Alignment>(model.data(model.index(0, 0), Qt::TextAlignmentRole)),
              Qt::AlignRight | Qt::AlignVCenter);
-    QCOMPARE(Qt::Alignment(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt()), Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(Qt::Alignment(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt()),
+             Qt::AlignRight | Qt::AlignVCenter);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Custo"));
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Usuário"));
     QCOMPARE(qvariant_cast<Qt::Alignment>(model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole)), Qt::AlignCenter);

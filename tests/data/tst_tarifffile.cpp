@@ -9,10 +9,10 @@
 #include "data/TariffFile.h"
 #include "data/uDM.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/FileReplaceCounter.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TableChecks.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -44,9 +44,9 @@ QStringList Tariffs(TDM& dm)
     TTable* tarifas = dm.cdsTarifas;
     for (tarifas->First(); !tarifas->Eof(); tarifas->Next()) {
         const QString price = dm.cdsTarifasTarifa->IsNull() ? QStringLiteral("-")
-                                                             : QString::number(dm.cdsTarifasTarifa->AsFloat(), 'g', 17);
-        rows << dm.cdsTarifasCodigoTarifa->AsString() + QLatin1Char('|') + dm.cdsTarifasEstado->AsString()
-                    + QLatin1Char('|') + dm.cdsTarifasOperadora->AsString() + QLatin1Char('|') + price;
+                                                            : QString::number(dm.cdsTarifasTarifa->AsFloat(), 'g', 17);
+        rows << dm.cdsTarifasCodigoTarifa->AsString() + QLatin1Char('|') + dm.cdsTarifasEstado->AsString() +
+                    QLatin1Char('|') + dm.cdsTarifasOperadora->AsString() + QLatin1Char('|') + price;
     }
     return rows;
 }
@@ -97,30 +97,36 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected"); // empty: the file is refused
 
         const TFormatSettings comma = TFormatSettings::Brazilian();
-        const QStringList rioAndSaoPaulo{"RJ001|Rio de Janeiro|Telemar|0.10295", "SP001|São Paulo|Telefônica|0.080000000000000002"};
+        const QStringList rioAndSaoPaulo{"RJ001|Rio de Janeiro|Telemar|0.10295",
+                                         "SP001|São Paulo|Telefônica|0.080000000000000002"};
         const QByteArray two = Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine);
 
         QTest::addRow("CR LF line ends") << two + "\r\n" << comma << rioAndSaoPaulo;
-        QTest::addRow("LF line ends") << Cp1252(RioLine) + "\n" + Cp1252(SaoPauloLine) + "\n" << comma << rioAndSaoPaulo;
-        QTest::addRow("Ctrl+Z ends the file") << two + "\r\n\x1A" + "XX999|Lixo||Nada|||9,9\r\n" << comma << rioAndSaoPaulo;
+        QTest::addRow("LF line ends") << Cp1252(RioLine) + "\n" + Cp1252(SaoPauloLine) + "\n"
+                                      << comma << rioAndSaoPaulo;
+        QTest::addRow("Ctrl+Z ends the file") << two + "\r\n\x1A" + "XX999|Lixo||Nada|||9,9\r\n"
+                                              << comma << rioAndSaoPaulo;
         QTest::addRow("Ctrl+Z inside the last line") << two + "\x1A|||" << comma << rioAndSaoPaulo;
         QTest::addRow("no line end after the last line") << two << comma << rioAndSaoPaulo;
         QTest::addRow("accented names in Windows-1252")
-            << Cp1252("PR001|Paraná||Brasil Telecom – Sercomtel|||0,11\r\nCE001|Ceará||Telemar Norte Leste S/A ÇÃÕÉ|||0,12\r\n")
+            << Cp1252("PR001|Paraná||Brasil Telecom – Sercomtel|||0,11\r\nCE001|Ceará||Telemar Norte Leste S/A "
+                      "ÇÃÕÉ|||0,12\r\n")
             << comma
-            << QStringList{"PR001|Paraná|Brasil Telecom – Sercomtel|0.11", "CE001|Ceará|Telemar Norte Leste S/A ÇÃÕÉ|0.12"};
+            << QStringList{"PR001|Paraná|Brasil Telecom – Sercomtel|0.11",
+                           "CE001|Ceará|Telemar Norte Leste S/A ÇÃÕÉ|0.12"};
         QTest::addRow("a 3-character code swallows the separator and two letters")
             << Cp1252("RJ0|Rio de Janeiro||Telemar|||0,1\r\n") + two << comma
             << QStringList{"RJ0|R|o de Janeiro|Telemar|0.10000000000000001", rioAndSaoPaulo[0], rioAndSaoPaulo[1]};
         QTest::addRow("an empty line is a row without values")
-            << Cp1252(RioLine) + "\r\n\r\n" + Cp1252(SaoPauloLine) + "\r\n" << comma
-            << QStringList{rioAndSaoPaulo[0], "|||-", rioAndSaoPaulo[1]};
+            << Cp1252(RioLine) + "\r\n\r\n" + Cp1252(SaoPauloLine) + "\r\n"
+            << comma << QStringList{rioAndSaoPaulo[0], "|||-", rioAndSaoPaulo[1]};
         QTest::addRow("blanks around the fields are trimmed")
             << Cp1252("RJ001| Rio de Janeiro  ||\tTelemar |||0,10295 \r\n") << comma << QStringList{rioAndSaoPaulo[0]};
         QTest::addRow("a price of more than 7 characters is cut")
             << Cp1252("RJ001|Rio de Janeiro||Telemar|||0,1029599\r\n") << comma << QStringList{rioAndSaoPaulo[0]};
         QTest::addRow("anything after the price is ignored")
-            << Cp1252("RJ001|Rio de Janeiro||Telemar|||0,10295|comentário\r\n") << comma << QStringList{rioAndSaoPaulo[0]};
+            << Cp1252("RJ001|Rio de Janeiro||Telemar|||0,10295|comentário\r\n") << comma
+            << QStringList{rioAndSaoPaulo[0]};
         QTest::addRow("a 30-character state is cut to 25")
             << Cp1252("AM002|Região Metropolitana de Manaus||Telemar|||0,11\r\n") << comma
             << QStringList{"AM002|Região Metropolitana de M|Telemar|0.11"};
@@ -132,14 +138,17 @@ private Q_SLOTS:
 
         QTest::addRow("a point where the system uses a comma")
             << Cp1252("RJ001|Rio de Janeiro||Telemar|||0.10295\r\n") << comma << QStringList();
-        QTest::addRow("a file that breaks off part-way") << two + "\r\n" + Cp1252("MG001|Minas Ge") << comma << QStringList();
-        QTest::addRow("a bad price on the last line") << two + "\r\nMG001|Minas||Telemar|||0,1x\r\n" << comma << QStringList();
-        QTest::addRow("a line without separators") << Cp1252("RJ001 Rio de Janeiro Telemar 0,10295\r\n") << comma << QStringList();
+        QTest::addRow("a file that breaks off part-way")
+            << two + "\r\n" + Cp1252("MG001|Minas Ge") << comma << QStringList();
+        QTest::addRow("a bad price on the last line") << two + "\r\nMG001|Minas||Telemar|||0,1x\r\n"
+                                                      << comma << QStringList();
+        QTest::addRow("a line without separators")
+            << Cp1252("RJ001 Rio de Janeiro Telemar 0,10295\r\n") << comma << QStringList();
         QTest::addRow("an empty file") << QByteArray() << comma << QStringList();
         QTest::addRow("only a Ctrl+Z") << QByteArray("\x1A") + two << comma << QStringList();
         QTest::addRow("only empty lines") << QByteArray("\r\n\r\n  \r\n") << comma << QStringList();
-        QTest::addRow("no tariff with a code and a price") << Cp1252("XX001|Sem Preço||Ninguém|||\r\n     |Sem código||X|||0,1\r\n") << comma
-                                                           << QStringList();
+        QTest::addRow("no tariff with a code and a price")
+            << Cp1252("XX001|Sem Preço||Ninguém|||\r\n     |Sem código||X|||0,1\r\n") << comma << QStringList();
 
         QByteArray garbage(64 * 1024, Qt::Uninitialized);
         QRandomGenerator random(11);
@@ -217,7 +226,8 @@ private Q_SLOTS:
             dm.cdsConfigTarifaSelecionada->SetAsFloat(0.10534);
         });
         const int before = f.configSaves.Count();
-        QVERIFY(testsupport::WriteBytes(f.TariffFile(), Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n"));
+        QVERIFY(testsupport::WriteBytes(f.TariffFile(),
+                                        Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nXX001|Sem||X|||\r\n"));
 
         QVERIFY(ImportTariffFile(f.dm, f.Path()));
         QCOMPARE(f.dm.cdsConfigTarifaSelecionada->AsFloat(), expected);
@@ -281,12 +291,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<TFormatSettings>("settings");
         QTest::addColumn<QByteArray>("expected");
-        QTest::addRow("comma")
-            << TFormatSettings::Brazilian()
-            << Cp1252("RJ0  |Paraná||Sercomtel – Oi|||0,1\r\nSP001|São Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n");
-        QTest::addRow("point")
-            << WithPoint()
-            << Cp1252("RJ0  |Paraná||Sercomtel – Oi|||0.1\r\nSP001|São Paulo||Telefônica|||0.10295\r\nXX001|Zona||Sem preço|||\r\n");
+        QTest::addRow("comma") << TFormatSettings::Brazilian()
+                               << Cp1252("RJ0  |Paraná||Sercomtel – Oi|||0,1\r\nSP001|São "
+                                         "Paulo||Telefônica|||0,10295\r\nXX001|Zona||Sem preço|||\r\n");
+        QTest::addRow("point") << WithPoint()
+                               << Cp1252("RJ0  |Paraná||Sercomtel – Oi|||0.1\r\nSP001|São "
+                                         "Paulo||Telefônica|||0.10295\r\nXX001|Zona||Sem preço|||\r\n");
     }
 
     void exportWritesTheFormat()
@@ -334,7 +344,8 @@ private Q_SLOTS:
         QFETCH(double, price);
         QFETCH(QString, written);
         QFETCH(double, readBack);
-        const QByteArray file = FormatTariffFile({{QStringLiteral("SP001"), QStringLiteral("SP"), QStringLiteral("Op"), price}});
+        const QByteArray file =
+            FormatTariffFile({{QStringLiteral("SP001"), QStringLiteral("SP"), QStringLiteral("Op"), price}});
         QCOMPARE(file, ToCp1252(QStringLiteral("SP001|SP||Op|||") + written + QStringLiteral("\r\n")));
         const std::vector<TTariffLine> lines = ParseTariffFile(file);
         QCOMPARE(lines.size(), size_t(1));
@@ -349,17 +360,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("operadora");
         QTest::addColumn<QString>("error"); // empty: written and read back the same
-        QTest::addRow("state ending in a bar") << "AM001" << "Amazonas|" << "Telemar" << "";
-        QTest::addRow("operator ending in bars") << "AM001" << "Amazonas" << "Tele||" << "";
-        QTest::addRow("bars at the start") << "AM001" << "|Am" << "||Tele" << "";
-        QTest::addRow("single bars inside") << "A|001" << "Ama|zonas" << "Te||le" << "";
+        QTest::addRow("state ending in a bar") << "AM001"
+                                               << "Amazonas|"
+                                               << "Telemar"
+                                               << "";
+        QTest::addRow("operator ending in bars") << "AM001"
+                                                 << "Amazonas"
+                                                 << "Tele||"
+                                                 << "";
+        QTest::addRow("bars at the start") << "AM001"
+                                           << "|Am"
+                                           << "||Tele"
+                                           << "";
+        QTest::addRow("single bars inside") << "A|001"
+                                            << "Ama|zonas"
+                                            << "Te||le"
+                                            << "";
         QTest::addRow("state holding the separator")
-            << "AM001" << "Ama||zonas" << "Telemar" << "Linha 2 do arquivo de tarifas: o estado contém o separador \"||\"";
+            << "AM001"
+            << "Ama||zonas"
+            << "Telemar"
+            << "Linha 2 do arquivo de tarifas: o estado contém o separador \"||\"";
         QTest::addRow("operator holding the separator")
-            << "AM001" << "Amazonas" << "Te|||le" << "Linha 2 do arquivo de tarifas: a operadora contém o separador \"|||\"";
-        QTest::addRow("code too long")
-            << "AM0012" << "Amazonas" << "Telemar" << "Linha 2 do arquivo de tarifas: o código 'AM0012' tem mais de 5 caracteres";
-        QTest::addRow("line break") << "AM001" << "Ama\nzonas" << "Telemar"
+            << "AM001"
+            << "Amazonas"
+            << "Te|||le"
+            << "Linha 2 do arquivo de tarifas: a operadora contém o separador \"|||\"";
+        QTest::addRow("code too long") << "AM0012"
+                                       << "Amazonas"
+                                       << "Telemar"
+                                       << "Linha 2 do arquivo de tarifas: o código 'AM0012' tem mais de 5 caracteres";
+        QTest::addRow("line break") << "AM001"
+                                    << "Ama\nzonas"
+                                    << "Telemar"
                                     << "Linha 2 do arquivo de tarifas: o estado tem uma quebra de linha";
     }
 
@@ -369,8 +402,9 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QString, operadora);
         QFETCH(QString, error);
-        const std::vector<TTariffLine> lines{{QStringLiteral("AC001"), QStringLiteral("Acre"), QStringLiteral("Oi"), 0.1},
-                                             {code, state, operadora, 0.12105}};
+        const std::vector<TTariffLine> lines{
+            {QStringLiteral("AC001"), QStringLiteral("Acre"), QStringLiteral("Oi"), 0.1},
+            {code, state, operadora, 0.12105}};
         if (!error.isEmpty()) {
             QCOMPARE(ErrorOf<EConvertError>([&] { FormatTariffFile(lines); }), error);
             return;
@@ -411,8 +445,9 @@ private Q_SLOTS:
     // The format on its own, for what the file cannot show through a table.
     void parseReportsTheLine()
     {
-        const QString error = ErrorOf<EConvertError>(
-            [] { ParseTariffFile(Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nMG001|Minas||Telemar|||0.1\r\n"); });
+        const QString error = ErrorOf<EConvertError>([] {
+            ParseTariffFile(Cp1252(RioLine) + "\r\n" + Cp1252(SaoPauloLine) + "\r\nMG001|Minas||Telemar|||0.1\r\n");
+        });
         QCOMPARE(error, QStringLiteral("Linha 3 do arquivo de tarifas: o preço '0.1' não é um número"));
         QCOMPARE(ErrorOf<EConvertError>([] { ParseTariffFile("\r\nRJ001|Rio\r\n"); }),
                  QStringLiteral("Linha 2 do arquivo de tarifas: falta o separador \"||\" depois do estado"));

@@ -13,8 +13,8 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QMap>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -48,9 +48,8 @@ public:
         QDir(root.path()).mkpath(QStringLiteral("home"));
         QFile::setPermissions(RuntimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::copy(QStringLiteral(PULSIM_EXECUTABLE), Executable());
-        QFile::setPermissions(Executable(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::ExeOther);
+        QFile::setPermissions(Executable(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
 
     QString ProgramFolder() const { return root.path() + QStringLiteral("/program"); }
@@ -127,7 +126,10 @@ public:
     }
 
     // Starts a copy; `wrapper` runs it through another command.
-    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const { return Start(Launch{wrapper, {}, false, {}}); }
+    std::unique_ptr<QProcess> Start(const QStringList& wrapper = {}) const
+    {
+        return Start(Launch{wrapper, {}, false, {}});
+    }
 
     // True when a copy answers on the instance socket: it listens and its
     // event loop runs. Sends message 0, which the program acknowledges and

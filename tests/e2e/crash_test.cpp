@@ -114,8 +114,11 @@ int main(int argc, char** argv)
 
     QRandomGenerator random(options->seed);
     ProgramRun run;
-    run.WriteConfig({{"TarifaSelecionada", 0.11}, {"MinutosPulso", 4}, {"InformarGastos", false},
-                     {"AtualizarHora", false}, {"AtualizarTarifa", false}});
+    run.WriteConfig({{"TarifaSelecionada", 0.11},
+                     {"MinutosPulso", 4},
+                     {"InformarGastos", false},
+                     {"AtualizarHora", false},
+                     {"AtualizarTarifa", false}});
     NetworkNamespace ns;
     if (!ns.Ok() || !ns.LineUp()) {
         std::fprintf(stderr, "crash test: could not make the namespace and its line\n");

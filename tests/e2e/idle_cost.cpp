@@ -65,7 +65,8 @@ TSample Sample(qint64 pid)
     // The scheduler's own count of the time each thread ran, to the
     // nanosecond: utime and stime are charged a whole tick at a time, too
     // coarse for a program that wakes once a second for a millisecond.
-    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& thread : threads) {
         QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(thread));
         if (!schedstat.open(QIODevice::ReadOnly))
@@ -88,9 +89,9 @@ QMap<QString, QString> Files(const ProgramRun& run)
         const QFileInfo info(it.next());
         if (info.fileName().endsWith(QStringLiteral(".socket")))
             continue;
-        files.insert(info.filePath(), QStringLiteral("%1 bytes, %2")
-                                          .arg(info.size())
-                                          .arg(info.lastModified().toString(Qt::ISODateWithMs)));
+        files.insert(
+            info.filePath(),
+            QStringLiteral("%1 bytes, %2").arg(info.size()).arg(info.lastModified().toString(Qt::ISODateWithMs)));
     }
     return files;
 }
@@ -115,8 +116,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString missing = NetworkNamespace::Missing().isEmpty() ? ProgramRun::Missing({{}, {}, true, {}})
-                                                                  : NetworkNamespace::Missing();
+    const QString missing =
+        NetworkNamespace::Missing().isEmpty() ? ProgramRun::Missing({{}, {}, true, {}}) : NetworkNamespace::Missing();
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "idle cost cannot be measured here: %s\n", qPrintable(missing));
         return CannotRunHere;
@@ -159,13 +160,15 @@ int main(int argc, char** argv)
     // Threads that ended meanwhile leave the sum: the ticks (which count
     // them) stand in whenever they say more.
     const double tickSeconds = double(last.ticks - first.ticks) / double(::sysconf(_SC_CLK_TCK));
-    const double runSeconds = first.runNs >= 0 && last.runNs >= 0 ? double(last.runNs - first.runNs) / 1e9 : tickSeconds;
+    const double runSeconds =
+        first.runNs >= 0 && last.runNs >= 0 ? double(last.runNs - first.runNs) / 1e9 : tickSeconds;
     const double cpuSeconds = runSeconds > 0 ? runSeconds : tickSeconds;
     const double cpuPercent = cpuSeconds / elapsed * 100.0;
     const qint64 written = last.writeBytes - first.writeBytes;
     std::printf("idle cost: %.1f s watched: CPU %.4f s = %.3f %% of a core (limit %.1f %%; clock ticks said %.2f s); "
                 "%.1f wake-ups/s; %lld write calls; %lld bytes written to disk\n",
-                elapsed, cpuSeconds, cpuPercent, CpuLimitPercent, tickSeconds, double(last.switches - first.switches) / elapsed,
+                elapsed, cpuSeconds, cpuPercent, CpuLimitPercent, tickSeconds,
+                double(last.switches - first.switches) / elapsed,
                 static_cast<long long>(last.writeCalls - first.writeCalls), static_cast<long long>(written));
 
     int failures = 0;

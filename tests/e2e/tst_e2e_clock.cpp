@@ -96,8 +96,8 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.at(0).call, QStringLiteral("clock_settime"));
         QCOMPARE(requests.at(0).clockId, 0); // CLOCK_REALTIME
-        const QDateTime asked = QDateTime::fromMSecsSinceEpoch(requests.at(0).seconds * 1000 +
-                                                               requests.at(0).nanoseconds / 1000000);
+        const QDateTime asked =
+            QDateTime::fromMSecsSinceEpoch(requests.at(0).seconds * 1000 + requests.at(0).nanoseconds / 1000000);
         QCOMPARE(asked.date(), QDate(2024, 3, 4));
         QCOMPARE(asked.time().hour(), 9);
         QCOMPARE(asked.time().minute(), 59);

@@ -73,12 +73,11 @@ private Q_SLOTS:
                                        << "1000000000.123456789";
         QTest::addRow("settimeofday, whole microseconds")
             << "settimeofday" << qint64(1000000000) << qint64(123456789) << false << "1000000000.123456000";
-        QTest::addRow("adjtimex step") << "adjtimex" << qint64(3600) << qint64(500000000) << false
-                                       << "3600.500000000";
-        QTest::addRow("ntp_adjtime step back") << "ntp_adjtime" << qint64(-1) << qint64(500000000) << false
-                                               << "-0.500000000";
-        QTest::addRow("clock_adjtime step") << "clock_adjtime" << qint64(7200) << qint64(0) << false
-                                            << "7200.000000000";
+        QTest::addRow("adjtimex step") << "adjtimex" << qint64(3600) << qint64(500000000) << false << "3600.500000000";
+        QTest::addRow("ntp_adjtime step back")
+            << "ntp_adjtime" << qint64(-1) << qint64(500000000) << false << "-0.500000000";
+        QTest::addRow("clock_adjtime step")
+            << "clock_adjtime" << qint64(7200) << qint64(0) << false << "7200.000000000";
         // With the shifted clock preloaded too (the interposer comes first).
         QTest::addRow("clock_settime on a shifted clock")
             << "clock_settime" << qint64(1234567890) << qint64(5) << true << "1234567890.000000005";

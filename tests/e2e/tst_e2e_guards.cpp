@@ -133,8 +133,7 @@ private Q_SLOTS:
         NetworkNamespace ns;
         QVERIFY(ns.Ok());
         Run r;
-        Start(r, ns, std::nullopt,
-              {{"BloquearInternet", true}, {"PortaModem", "COM2"}, {"InformarGastos", false}});
+        Start(r, ns, std::nullopt, {{"BloquearInternet", true}, {"PortaModem", "COM2"}, {"InformarGastos", false}});
         if (QTest::currentTestFailed())
             return;
         // Held by the program from the start, with its lock in the test's
@@ -177,8 +176,7 @@ private Q_SLOTS:
         NetworkNamespace ns;
         QVERIFY(ns.Ok());
         Run r;
-        Start(r, ns, monday,
-              {{"BloquearHorarioMulti", true}, {"PortaModem", "COM2"}, {"InformarGastos", false}});
+        Start(r, ns, monday, {{"BloquearHorarioMulti", true}, {"PortaModem", "COM2"}, {"InformarGastos", false}});
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(QFile::exists(r.modem.Lock()));

@@ -34,7 +34,13 @@ constexpr int ClockSpeed = 3;
 // command never starts.
 QStringList WithoutSystemBus()
 {
-    return {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "--",
+            "sh",
+            "-c",
             "if [ -d /run/dbus ]; then mount -t tmpfs pulsim-sem-barramento /run/dbus || exit 97; fi; exec \"$@\"",
             "sh"};
 }
@@ -213,8 +219,8 @@ private Q_SLOTS:
         QVERIFY2(ProgramRun::WaitForLog(*program, log, "scheduled hang-up: lines 1 still up 0"), log.constData());
         QVERIFY2(ProgramRun::WaitForLog(*program, log, "connection ended"), log.constData());
         const QDateTime end = RecordEnd(run);
-        const QDateTime moment = QDateTime::fromString(QStringLiteral("2024-03-04 06:00:00"),
-                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime moment =
+            QDateTime::fromString(QStringLiteral("2024-03-04 06:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY2(end >= moment && end < moment.addSecs(15), qPrintable(end.toString(Qt::ISODate)));
 
         // Switched off only when asked, and only through the test's own logind.

@@ -47,10 +47,7 @@ struct StoredTable {
     QStringList fields;
     QJsonArray rows;
 
-    QJsonValue Value(int row, const QString& field) const
-    {
-        return rows.at(row).toArray().at(fields.indexOf(field));
-    }
+    QJsonValue Value(int row, const QString& field) const { return rows.at(row).toArray().at(fields.indexOf(field)); }
 };
 
 StoredTable ReadTable(const ProgramRun& run, const QString& name)
@@ -141,19 +138,20 @@ private Q_SLOTS:
         NetworkNamespace ns;
         QVERIFY(ns.Ok());
         QVERIFY(ns.MakeEveryAddressLocal());
-        QProcess* server = ns.Start({python, QStringLiteral(PULSIM_SERVE_TARIFFS), QStringLiteral("--arquivo"),
-                                     published, QStringLiteral("--porta"), QStringLiteral("8080"),
-                                     QStringLiteral("--caminho"), FilePath});
+        QProcess* server =
+            ns.Start({python, QStringLiteral(PULSIM_SERVE_TARIFFS), QStringLiteral("--arquivo"), published,
+                      QStringLiteral("--porta"), QStringLiteral("8080"), QStringLiteral("--caminho"), FilePath});
         QVERIFY(server);
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += server->readAllStandardOutput()).contains("Servindo")
-                                     || server->state() == QProcess::NotRunning,
+        QTRY_VERIFY_WITH_TIMEOUT((said += server->readAllStandardOutput()).contains("Servindo") ||
+                                     server->state() == QProcess::NotRunning,
                                  30000);
         QVERIFY2(said.contains("Servindo"), server->readAllStandardError().constData());
 
         const QDate firstDay = QDate::currentDate();
         QByteArray log;
-        auto program = StartConnected(run, ns, clock, QStringLiteral("http://%1:8080%2").arg(ServerAddress, FilePath), log);
+        auto program =
+            StartConnected(run, ns, clock, QStringLiteral("http://%1:8080%2").arg(ServerAddress, FilePath), log);
         if (QTest::currentTestFailed())
             return;
         // 30 s of the program's clock after the connection, the update runs.
@@ -204,7 +202,8 @@ private Q_SLOTS:
         server.SetReply(FilePath, silent);
 
         QByteArray log;
-        auto program = StartConnected(run, ns, clock, QStringLiteral("http://%1:8080%2").arg(ServerAddress, FilePath), log);
+        auto program =
+            StartConnected(run, ns, clock, QStringLiteral("http://%1:8080%2").arg(ServerAddress, FilePath), log);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(ProgramRun::WaitForLog(*program, log, "downloading", 60000), log.constData());
@@ -218,8 +217,10 @@ private Q_SLOTS:
         QCOMPARE(program->exitCode(), 0);
         QVERIFY(!QFile::exists(run.ProgramFolder() + QStringLiteral("/Tarifas.dat")));
         QCOMPARE(ReadTable(run, QStringLiteral("Tarifas.cds")).rows,
-                 QJsonDocument::fromJson(before.value(run.DataFile(QStringLiteral("Tarifas.cds")))).object()
-                     .value(QStringLiteral("rows")).toArray());
+                 QJsonDocument::fromJson(before.value(run.DataFile(QStringLiteral("Tarifas.cds"))))
+                     .object()
+                     .value(QStringLiteral("rows"))
+                     .toArray());
     }
 };
 

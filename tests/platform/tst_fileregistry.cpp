@@ -34,7 +34,10 @@ const std::string Key = "\\Software\\Pulsim";
 // A private folder holding the registry at <dir>/Pulsim/registro.json.
 class Fixture final {
 public:
-    Fixture() : m_path(m_dir.filePath("Pulsim/registro.json")) {}
+    Fixture()
+        : m_path(m_dir.filePath("Pulsim/registro.json"))
+    {
+    }
     bool IsValid() const { return m_dir.isValid(); }
     const QString& Path() const { return m_path; }
     QString Folder() const { return m_dir.filePath("Pulsim"); }
@@ -294,13 +297,14 @@ void TestFileRegistry::corruptFileIsPreservedAndMovedAside_data()
     QTest::addRow("root not an object") << QByteArray("{\"CurrentUser\": 5}");
     QTest::addRow("key not an object") << QByteArray("{\"CurrentUser\": {\"\\\\Software\": []}}");
     QTest::addRow("value not an object") << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": 1}}}");
-    QTest::addRow("unknown type") << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"data\", \"valor\": 1}}}}");
+    QTest::addRow("unknown type") << QByteArray(
+        "{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"data\", \"valor\": 1}}}}");
     QTest::addRow("type and value disagree")
         << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"logico\", \"valor\": \"sim\"}}}}");
     QTest::addRow("integer not a number")
         << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"inteiro\", \"valor\": \"12x\"}}}}");
-    QTest::addRow("integer out of range")
-        << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"inteiro\", \"valor\": \"9223372036854775808\"}}}}");
+    QTest::addRow("integer out of range") << QByteArray(
+        "{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"inteiro\", \"valor\": \"9223372036854775808\"}}}}");
     QTest::addRow("extra member in a value")
         << QByteArray("{\"CurrentUser\": {\"\\\\S\": {\"A\": {\"tipo\": \"texto\", \"valor\": \"x\", \"y\": 1}}}}");
     QTest::addRow("one key spelt twice") << QByteArray("{\"CurrentUser\": {\"\\\\S\": {}, \"\\\\s\": {}}}");

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -22,7 +22,9 @@ namespace {
 // follows TZ through tzset().
 class ScopedTimeZone final {
 public:
-    explicit ScopedTimeZone(const QByteArray& zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    explicit ScopedTimeZone(const QByteArray& zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         ::tzset();
@@ -91,8 +93,10 @@ void TestLinuxClock::nowIsTheLocalWallClock()
     const double before = FromQDateTime(QDateTime::currentDateTime());
     const double now = clock.Now();
     const double after = FromQDateTime(QDateTime::currentDateTime());
-    QVERIFY2(now >= before - OneSecond && now <= after + OneSecond,
-             qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(now, 0, 'f', 9).arg(before, 0, 'f', 9).arg(after, 0, 'f', 9)));
+    QVERIFY2(
+        now >= before - OneSecond && now <= after + OneSecond,
+        qPrintable(
+            QStringLiteral("%1 not in [%2, %3]").arg(now, 0, 'f', 9).arg(before, 0, 'f', 9).arg(after, 0, 'f', 9)));
 }
 
 void TestLinuxClock::setLocalTimeConvertsToAbsoluteTime_data()

@@ -20,8 +20,7 @@ constexpr unsigned Modem = platform::ConnectionModem;
 constexpr unsigned Lan = platform::ConnectionLan;
 constexpr unsigned Proxy = platform::ConnectionProxy;
 
-const std::string Ipv4Header =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+const std::string Ipv4Header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 InterfaceState Ppp(const std::string& name = "ppp0", unsigned flags = Up | IFF_POINTOPOINT, bool ipv4 = true)
 {
@@ -51,8 +50,8 @@ const std::string Zero32(32, '0');
 std::string Route6(const std::string& iface, const std::string& destination = Zero32, const std::string& prefix = "00",
                    const std::string& flags = "00000003")
 {
-    return destination + " " + prefix + " " + Zero32 + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 "
-           + flags + "     " + iface + "\n";
+    return destination + " " + prefix + " " + Zero32 +
+           " 00 fd000000000000000000000000000001 00000400 00000002 00000000 " + flags + "     " + iface + "\n";
 }
 
 ConnectivitySnapshot Snapshot(std::vector<InterfaceState> interfaces, std::string ipv4 = {}, std::string ipv6 = {},
@@ -65,7 +64,9 @@ ConnectivitySnapshot Snapshot(std::vector<InterfaceState> interfaces, std::strin
 class ScopedEnv final {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -119,16 +120,15 @@ void TestLinuxConnectivity::flagsOfSnapshot_data()
     QTest::addRow("ppp0 without IPv4") << Snapshot({Ppp("ppp0", Up | IFF_POINTOPOINT, false)}) << 0u;
     QTest::addRow("ppp0 not point-to-point") << Snapshot({Ppp("ppp0", Up)}) << 0u;
     QTest::addRow("point-to-point link not named ppp") << Snapshot({{"tun0", Up | IFF_POINTOPOINT, true}}) << 0u;
-    QTest::addRow("ppp0 default route is not a LAN")
-        << Snapshot({Ppp()}, Route4("ppp0"), Route6("ppp0")) << Modem;
+    QTest::addRow("ppp0 default route is not a LAN") << Snapshot({Ppp()}, Route4("ppp0"), Route6("ppp0")) << Modem;
 
     // The local network.
     QTest::addRow("eth0 with IPv4 default route") << Snapshot({Loopback(), Eth()}, Route4("eth0")) << Lan;
     QTest::addRow("eth0 with IPv6 default route") << Snapshot({Eth()}, {}, Route6("eth0")) << Lan;
     QTest::addRow("ppp0 and eth0 with default route") << Snapshot({Ppp(), Eth()}, Route4("eth0")) << (Modem | Lan);
-    QTest::addRow("eth0 without default route")
-        << Snapshot({Eth()}, Route4("eth0", "000200C0", "0001", "00FFFFFF"), Route6("eth0", "fd" + std::string(30, '0'), "40"))
-        << 0u;
+    QTest::addRow("eth0 without default route") << Snapshot({Eth()}, Route4("eth0", "000200C0", "0001", "00FFFFFF"),
+                                                            Route6("eth0", "fd" + std::string(30, '0'), "40"))
+                                                << 0u;
     QTest::addRow("eth0 default route but link down") << Snapshot({Eth("eth0", IFF_UP)}, Route4("eth0")) << 0u;
     QTest::addRow("default route of another interface")
         << Snapshot({Eth("eth0"), Eth("wlan0", IFF_BROADCAST)}, Route4("wlan0")) << 0u;
@@ -136,7 +136,8 @@ void TestLinuxConnectivity::flagsOfSnapshot_data()
     QTest::addRow("default route on loopback ignored") << Snapshot({Loopback()}, Route4("lo"), Route6("lo")) << 0u;
     QTest::addRow("IPv4 default route not up") << Snapshot({Eth()}, Route4("eth0", "00000000", "0002")) << 0u;
     QTest::addRow("IPv4 unreachable default route") << Snapshot({Eth()}, Route4("eth0", "00000000", "0201")) << 0u;
-    QTest::addRow("IPv6 unreachable default route") << Snapshot({Eth()}, {}, Route6("eth0", Zero32, "00", "00200201")) << 0u;
+    QTest::addRow("IPv6 unreachable default route")
+        << Snapshot({Eth()}, {}, Route6("eth0", Zero32, "00", "00200201")) << 0u;
     QTest::addRow("IPv6 route to ::/0 not up") << Snapshot({Eth()}, {}, Route6("eth0", Zero32, "00", "00000000")) << 0u;
     QTest::addRow("zero destination with a mask is no default route")
         << Snapshot({Eth()}, Route4("eth0", "00000000", "0001", "000000FF")) << 0u;
@@ -154,9 +155,8 @@ void TestLinuxConnectivity::flagsOfSnapshot_data()
     QTest::addRow("malformed IPv4 lines before a good one") << Snapshot({Eth()}, garbage + Route4("eth0")) << Lan;
     QTest::addRow("IPv4 table without trailing newline")
         << Snapshot({Eth()}, Route4("eth0").substr(0, Route4("eth0").size() - 1)) << Lan;
-    const std::string badIpv6 = "0000 00 eth0\n" + Zero32 + " zz " + Zero32 + " 00 " + Zero32
-                                + " 00000400 00000002 00000000 00000003 eth0\n"
-                                + Route6("eth0").substr(0, 100) + "\n";
+    const std::string badIpv6 = "0000 00 eth0\n" + Zero32 + " zz " + Zero32 + " 00 " + Zero32 +
+                                " 00000400 00000002 00000000 00000003 eth0\n" + Route6("eth0").substr(0, 100) + "\n";
     QTest::addRow("malformed IPv6 lines only") << Snapshot({Eth()}, {}, badIpv6) << 0u;
     QTest::addRow("malformed IPv6 lines before a good one") << Snapshot({Eth()}, {}, badIpv6 + Route6("eth0")) << Lan;
     QTest::addRow("IPv4 table with only its header") << Snapshot({Eth()}) << 0u;

@@ -34,7 +34,10 @@ public:
     RunFolder() { ready = QDir(dir.path()).mkpath(QStringLiteral("run")) && WriteBytes(Pppd(), "#!/bin/sh\n"); }
     bool ready = false; // both in place; each test checks it first
     QString Run() const { return dir.path() + QStringLiteral("/run"); }
-    std::string Path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string Path(const char* name) const
+    {
+        return QDir(dir.path()).filePath(QString::fromLatin1(name)).toStdString();
+    }
     QString Pppd() const { return dir.path() + QStringLiteral("/pppd"); }
     DialUpSources Sources() const { return {Run().toStdString(), {Pppd().toStdString()}}; }
     [[nodiscard]] bool WritePidFile(const QString& name, const QByteArray& contents) const
@@ -77,26 +80,40 @@ private Q_SLOTS:
         QTest::addColumn<int>("pid");
         QTest::addColumn<QString>("linkName");
         QTest::addColumn<QString>("interfaceName");
-        QTest::addRow("unit file") << "ppp0.pid" << QByteArray("1234\n") << true << 1234 << "" << "ppp0";
-        QTest::addRow("unit 12") << "ppp12.pid" << QByteArray("77\n") << true << 77 << "" << "ppp12";
+        QTest::addRow("unit file") << "ppp0.pid" << QByteArray("1234\n") << true << 1234 << ""
+                                   << "ppp0";
+        QTest::addRow("unit 12") << "ppp12.pid" << QByteArray("77\n") << true << 77 << ""
+                                 << "ppp12";
         QTest::addRow("blanks around the pid") << "ppp0.pid" << QByteArray("  1234 \n") << true << 1234 << ""
                                                << "ppp0";
-        QTest::addRow("link name with interface") << "ppp-provedor.pid" << QByteArray("1234\nppp3\n") << true
-                                                  << 1234 << "provedor" << "ppp3";
-        QTest::addRow("link name before the interface") << "ppp-provedor.pid" << QByteArray("1234\n") << true
-                                                        << 1234 << "provedor" << "";
-        QTest::addRow("link name with dashes") << "ppp-meu-isp.pid" << QByteArray("9\nppp0") << true << 9
-                                               << "meu-isp" << "ppp0";
-        QTest::addRow("no unit") << "ppp.pid" << QByteArray("1234\n") << false << 0 << "" << "";
-        QTest::addRow("unit not a number") << "pppx.pid" << QByteArray("1234\n") << false << 0 << "" << "";
-        QTest::addRow("empty link name") << "ppp-.pid" << QByteArray("1234\n") << false << 0 << "" << "";
-        QTest::addRow("other file") << "sshd.pid" << QByteArray("1234\n") << false << 0 << "" << "";
-        QTest::addRow("not a pid") << "ppp0.pid" << QByteArray("abc\n") << false << 0 << "" << "";
-        QTest::addRow("pid with junk") << "ppp0.pid" << QByteArray("12ab\n") << false << 0 << "" << "";
-        QTest::addRow("empty") << "ppp0.pid" << QByteArray() << false << 0 << "" << "";
-        QTest::addRow("init") << "ppp0.pid" << QByteArray("1\n") << false << 0 << "" << "";
-        QTest::addRow("negative") << "ppp0.pid" << QByteArray("-5\n") << false << 0 << "" << "";
-        QTest::addRow("too large") << "ppp0.pid" << QByteArray("99999999999\n") << false << 0 << "" << "";
+        QTest::addRow("link name with interface")
+            << "ppp-provedor.pid" << QByteArray("1234\nppp3\n") << true << 1234 << "provedor"
+            << "ppp3";
+        QTest::addRow("link name before the interface")
+            << "ppp-provedor.pid" << QByteArray("1234\n") << true << 1234 << "provedor"
+            << "";
+        QTest::addRow("link name with dashes") << "ppp-meu-isp.pid" << QByteArray("9\nppp0") << true << 9 << "meu-isp"
+                                               << "ppp0";
+        QTest::addRow("no unit") << "ppp.pid" << QByteArray("1234\n") << false << 0 << ""
+                                 << "";
+        QTest::addRow("unit not a number") << "pppx.pid" << QByteArray("1234\n") << false << 0 << ""
+                                           << "";
+        QTest::addRow("empty link name") << "ppp-.pid" << QByteArray("1234\n") << false << 0 << ""
+                                         << "";
+        QTest::addRow("other file") << "sshd.pid" << QByteArray("1234\n") << false << 0 << ""
+                                    << "";
+        QTest::addRow("not a pid") << "ppp0.pid" << QByteArray("abc\n") << false << 0 << ""
+                                   << "";
+        QTest::addRow("pid with junk") << "ppp0.pid" << QByteArray("12ab\n") << false << 0 << ""
+                                       << "";
+        QTest::addRow("empty") << "ppp0.pid" << QByteArray() << false << 0 << ""
+                               << "";
+        QTest::addRow("init") << "ppp0.pid" << QByteArray("1\n") << false << 0 << ""
+                              << "";
+        QTest::addRow("negative") << "ppp0.pid" << QByteArray("-5\n") << false << 0 << ""
+                                  << "";
+        QTest::addRow("too large") << "ppp0.pid" << QByteArray("99999999999\n") << false << 0 << ""
+                                   << "";
     }
 
     void parsePidFile()
@@ -133,22 +150,23 @@ private Q_SLOTS:
         QVERIFY(process(800, "800 (not (pppd)) S 1 800 800 0 -1"));
         QVERIFY(process(::getpid(), QByteArray::number(::getpid()) + " (pppd) R 1"));
         const std::vector<PppPidFile> files = {
-            {600, "discando", ""},       // still dialling: no interface yet
-            {400, "", "ppp10"},          //
-            {100, "", "ppp2"},           // one pppd, two files
-            {100, "provedor", "ppp2"},   //
-            {200, "", "ppp5"},           // not pppd
-            {300, "", "ppp6"},           // no such process
-            {700, "", "ppp7"},           // ended, not reaped yet
-            {800, "", "ppp8"},           // a name that only looks like it
-            {::getpid(), "", "ppp9"},    // never this process
+            {600, "discando", ""},     // still dialling: no interface yet
+            {400, "", "ppp10"},        //
+            {100, "", "ppp2"},         // one pppd, two files
+            {100, "provedor", "ppp2"}, //
+            {200, "", "ppp5"},         // not pppd
+            {300, "", "ppp6"},         // no such process
+            {700, "", "ppp7"},         // ended, not reaped yet
+            {800, "", "ppp8"},         // a name that only looks like it
+            {::getpid(), "", "ppp9"},  // never this process
             {500, "", "ppp1"},
         };
         const std::vector<PppLink> links = platform::PppLinksOf(files, proc.path().toStdString());
         QStringList seen;
         for (const PppLink& l : links)
-            seen << QStringLiteral("%1:%2:%3").arg(l.pid).arg(QString::fromStdString(l.linkName),
-                                                              QString::fromStdString(l.interfaceName));
+            seen << QStringLiteral("%1:%2:%3")
+                        .arg(l.pid)
+                        .arg(QString::fromStdString(l.linkName), QString::fromStdString(l.interfaceName));
         QCOMPARE(seen, (QStringList{"500::ppp1", "100:provedor:ppp2", "400::ppp10", "600:discando:"}));
     }
 
@@ -232,10 +250,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pidFile");
         QTest::addColumn<QString>("onTerm");
         QTest::addColumn<QString>("entryName");
-        QTest::addRow("unit pid file, pppd ends") << "ppp0.pid" << "exit" << "ppp0";
-        QTest::addRow("link name pid file, pppd ends") << "ppp-provedor.pid" << "exit" << "provedor";
+        QTest::addRow("unit pid file, pppd ends") << "ppp0.pid"
+                                                  << "exit"
+                                                  << "ppp0";
+        QTest::addRow("link name pid file, pppd ends") << "ppp-provedor.pid"
+                                                       << "exit"
+                                                       << "provedor";
         // pppd may run its scripts for a while after the line has dropped.
-        QTest::addRow("pppd lingers without its interface") << "ppp0.pid" << "linger" << "ppp0";
+        QTest::addRow("pppd lingers without its interface") << "ppp0.pid"
+                                                            << "linger"
+                                                            << "ppp0";
     }
 
     // A ppp0 in a network namespace held by a process of the test's own that

@@ -10,9 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using platform::IcmpEchoReply;
 using e2e::NetworkNamespace;
 using e2e::RunCommand;
+using platform::IcmpEchoReply;
 using platform::IIcmp;
 using platform::LinuxIcmp;
 namespace status = platform::icmpstatus;
@@ -61,7 +61,8 @@ struct Lab {
              RunCommand({"ip", "-n", ns.Name(), "route", "add", "unreachable", "10.98.0.0/16"}) &&
              RunCommand({"ip", "-n", ns.Name(), "route", "add", "prohibit", "10.97.0.0/16"}) &&
              RunCommand({"ip", "-n", ns.Name(), "route", "add", "blackhole", "10.96.0.0/16"}) &&
-             (!datagramAllowed || ns.Sysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("0 2147483647")));
+             (!datagramAllowed ||
+              ns.Sysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("0 2147483647")));
     }
 };
 
@@ -239,7 +240,8 @@ private Q_SLOTS:
         QTest::addRow("payload cut short") << Reply(Far, Id, Seq, "Puls") << -1;
         const QByteArray ownRequest = Icmp(8, 0, Id, Seq, payload);
         QTest::addRow("our own request seen on loopback") << IpHeader(Us, Far, ownRequest.size()) + ownRequest << -1;
-        QTest::addRow("host unreachable about it") << ErrorAbout(3, 1, Far, Id, Seq) << int(status::DestHostUnreachable);
+        QTest::addRow("host unreachable about it")
+            << ErrorAbout(3, 1, Far, Id, Seq) << int(status::DestHostUnreachable);
         QTest::addRow("ttl expired about it") << ErrorAbout(11, 0, Far, Id, Seq) << int(status::TtlExpiredTransit);
         QTest::addRow("error about another request") << ErrorAbout(3, 1, Far, Id, Seq + 1) << -1;
         QTest::addRow("error about another host") << ErrorAbout(3, 1, Far + 1, Id, Seq) << -1;
@@ -325,8 +327,8 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("address");
         QTest::addColumn<quint32>("expected");
         QTest::addColumn<bool>("waitsTheTimeOut");
-        for (const auto& [name, kind] : {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly},
-                                         std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
+        for (const auto& [name, kind] :
+             {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly}, std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
             QTest::addRow("%s: loopback answers", name) << kind << Loopback << status::Success << false;
             QTest::addRow("%s: silent host", name) << kind << Silent << status::ReqTimedOut << true;
             QTest::addRow("%s: no route", name) << kind << NoRoute << status::DestNetUnreachable << false;
@@ -396,8 +398,8 @@ private Q_SLOTS:
         QTest::addColumn<LinuxIcmp::Sockets>("kind");
         QTest::addColumn<quint32>("address");
         QTest::addColumn<quint32>("expected");
-        for (const auto& [name, kind] : {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly},
-                                         std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
+        for (const auto& [name, kind] :
+             {std::pair{"datagram", LinuxIcmp::Sockets::DatagramOnly}, std::pair{"raw", LinuxIcmp::Sockets::RawOnly}}) {
             QTest::addRow("%s: router answers", name) << kind << 0x0A4D0002u << status::Success;
             QTest::addRow("%s: host unreachable", name) << kind << 0x0A580001u << status::DestHostUnreachable;
             QTest::addRow("%s: filtered", name) << kind << 0x0A370001u << status::DestHostUnreachable;

@@ -38,28 +38,32 @@ private Q_SLOTS:
 
 void TestLinuxPower::eachStepFailsOnItsOwn_data()
 {
-    QTest::addColumn<bool>("onBus");         // the fake holds logind's name
+    QTest::addColumn<bool>("onBus");          // the fake holds logind's name
     QTest::addColumn<QString>("canPowerOff"); // its answer to CanPowerOff
     QTest::addColumn<QString>("refusal");     // the error PowerOff answers with, empty to accept
     QTest::addColumn<PowerOffOutcome>("outcome");
-    QTest::addColumn<int>("requests");        // PowerOff calls the fake saw
-    QTest::addColumn<QString>("detail");      // part of the reported detail
+    QTest::addColumn<int>("requests");   // PowerOff calls the fake saw
+    QTest::addColumn<QString>("detail"); // part of the reported detail
 
-    QTest::addRow("allowed: switched off") << true << "yes" << "" << PowerOffOutcome::Started << 1 << "";
-    QTest::addRow("allowed after a password: switched off")
-        << true << "challenge" << "" << PowerOffOutcome::Started << 1 << "";
-    QTest::addRow("not this user") << true << "no" << "" << PowerOffOutcome::NotPermitted << 0 << "no";
-    QTest::addRow("an answer logind never gives counts as no")
-        << true << "talvez" << "" << PowerOffOutcome::NotPermitted << 0 << "talvez";
-    QTest::addRow("the system cannot switch off") << true << "na" << "" << PowerOffOutcome::NotAvailable << 0 << "na";
-    QTest::addRow("allowed but refused")
-        << true << "yes" << "org.freedesktop.login1.OperationInProgress" << PowerOffOutcome::Refused << 1
-        << "org.freedesktop.login1.OperationInProgress";
-    QTest::addRow("password not given")
-        << true << "challenge" << "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"
-        << PowerOffOutcome::Refused << 1 << "InteractiveAuthorizationRequired";
+    QTest::addRow("allowed: switched off") << true << "yes"
+                                           << "" << PowerOffOutcome::Started << 1 << "";
+    QTest::addRow("allowed after a password: switched off") << true << "challenge"
+                                                            << "" << PowerOffOutcome::Started << 1 << "";
+    QTest::addRow("not this user") << true << "no"
+                                   << "" << PowerOffOutcome::NotPermitted << 0 << "no";
+    QTest::addRow("an answer logind never gives counts as no") << true << "talvez"
+                                                               << "" << PowerOffOutcome::NotPermitted << 0 << "talvez";
+    QTest::addRow("the system cannot switch off") << true << "na"
+                                                  << "" << PowerOffOutcome::NotAvailable << 0 << "na";
+    QTest::addRow("allowed but refused") << true << "yes"
+                                         << "org.freedesktop.login1.OperationInProgress" << PowerOffOutcome::Refused
+                                         << 1 << "org.freedesktop.login1.OperationInProgress";
+    QTest::addRow("password not given") << true << "challenge"
+                                        << "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"
+                                        << PowerOffOutcome::Refused << 1 << "InteractiveAuthorizationRequired";
     QTest::addRow("no logind on the bus")
-        << false << "yes" << "" << PowerOffOutcome::NoSessionManager << 0 << "org.freedesktop.DBus.Error.ServiceUnknown";
+        << false << "yes"
+        << "" << PowerOffOutcome::NoSessionManager << 0 << "org.freedesktop.DBus.Error.ServiceUnknown";
 }
 
 void TestLinuxPower::eachStepFailsOnItsOwn()

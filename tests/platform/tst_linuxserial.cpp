@@ -145,9 +145,9 @@ private Q_SLOTS:
         QTest::addRow("real ttyS5 keeps COM6")
             << QStringList{"ttyS5", "ttyACM0", "ttyACM1"}
             << QStringList{"!ttyS0", "!ttyS1", "!ttyS2", "!ttyS3", "ttyACM0", "ttyS5"};
-        QTest::addRow("dangling link is missing") << QStringList{"ttyS0->nowhere", "ttyACM0->nowhere"}
-                                                  << QStringList{"!ttyS0", "!ttyS1", "!ttyS2", "!ttyS3", "!ttyS4",
-                                                                 "!ttyS5"};
+        QTest::addRow("dangling link is missing")
+            << QStringList{"ttyS0->nowhere", "ttyACM0->nowhere"}
+            << QStringList{"!ttyS0", "!ttyS1", "!ttyS2", "!ttyS3", "!ttyS4", "!ttyS5"};
     }
 
     void portMap()
@@ -157,7 +157,8 @@ private Q_SLOTS:
         QTemporaryDir dev;
         for (const QString& node : nodes) {
             if (node.contains(QStringLiteral("->")))
-                QFile::link(dev.path() + QStringLiteral("/nowhere-target"), dev.path() + '/' + node.section("->", 0, 0));
+                QFile::link(dev.path() + QStringLiteral("/nowhere-target"),
+                            dev.path() + '/' + node.section("->", 0, 0));
             else
                 QVERIFY(WriteBytes(dev.path() + '/' + node, {}));
         }
@@ -346,8 +347,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("device");
-        QTest::addRow("no such device") << "COM1" << "ttyS0";
-        QTest::addRow("not a terminal") << "COM3" << "ttyS2";
+        QTest::addRow("no such device") << "COM1"
+                                        << "ttyS0";
+        QTest::addRow("not a terminal") << "COM3"
+                                        << "ttyS2";
     }
 
     // A port that cannot be held is refused, naming its device, and the lock
@@ -406,9 +409,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("deviceFolder");
         QTest::addColumn<QString>("lockFolder"); // empty: the machine's own
         const QString dev = QStringLiteral("/tmp/pulsim-test-dev"), lock = QStringLiteral("/tmp/pulsim-test-lock");
-        QTest::addRow("no request") << QString() << QString() << true << "/dev" << "";
-        QTest::addRow("relative folders") << "dev" << "lock" << true << "/dev" << "";
-        QTest::addRow("machine's own namespace") << dev << lock << false << "/dev" << "";
+        QTest::addRow("no request") << QString() << QString() << true << "/dev"
+                                    << "";
+        QTest::addRow("relative folders") << "dev"
+                                          << "lock" << true << "/dev"
+                                          << "";
+        QTest::addRow("machine's own namespace") << dev << lock << false << "/dev"
+                                                 << "";
         QTest::addRow("namespace of the test's own") << dev << lock << true << dev << lock;
         QTest::addRow("the lock folder alone") << QString() << lock << true << "/dev" << lock;
     }

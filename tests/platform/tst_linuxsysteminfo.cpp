@@ -88,12 +88,13 @@ void TestLinuxSystemInfo::parseOsReleaseName_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("name");
 
-    QTest::addRow("Debian 12") << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
-                                             "VERSION_ID=\"12\"\nID=debian\n")
+    QTest::addRow("Debian 12") << QByteArray(
+                                      "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                                      "VERSION_ID=\"12\"\nID=debian\n")
                                << "Debian GNU/Linux 12 (bookworm)";
     QTest::addRow("NAME without PRETTY_NAME") << QByteArray("NAME=Fedora\nVERSION_ID=40\n") << "Fedora";
-    QTest::addRow("PRETTY_NAME after NAME") << QByteArray("NAME=Ubuntu\nPRETTY_NAME='Ubuntu 24.04 LTS'\n")
-                                            << "Ubuntu 24.04 LTS";
+    QTest::addRow("PRETTY_NAME after NAME")
+        << QByteArray("NAME=Ubuntu\nPRETTY_NAME='Ubuntu 24.04 LTS'\n") << "Ubuntu 24.04 LTS";
     QTest::addRow("escaped quote") << QByteArray("PRETTY_NAME=\"Meu \\\"Linux\\\" 1.0\"\n") << "Meu \"Linux\" 1.0";
     QTest::addRow("similar keys are not the name")
         << QByteArray("PRETTY_NAME_EXTRA=x\nCPE_NAME=\"cpe:/o:debian\"\n# PRETTY_NAME=comentario\n") << "";
@@ -128,8 +129,7 @@ void TestLinuxSystemInfo::truncateUtf8_data()
             << QByteArray(127 - before, 'a') + "\xf0\x9f\x98\x80" + "z" << 127 << QByteArray(127 - before, 'a');
     }
     QTest::addRow("all multibyte") << QByteArray("\xc3\xa7\xc3\xa7\xc3\xa7") << 5 << QByteArray("\xc3\xa7\xc3\xa7");
-    QTest::addRow("not UTF-8: long run of continuation bytes")
-        << QByteArray(10, '\x80') << 5 << QByteArray(5, '\x80');
+    QTest::addRow("not UTF-8: long run of continuation bytes") << QByteArray(10, '\x80') << 5 << QByteArray(5, '\x80');
     QTest::addRow("limit zero") << QByteArray("abc") << 0 << QByteArray();
 }
 
@@ -145,22 +145,22 @@ void TestLinuxSystemInfo::truncateUtf8()
 void TestLinuxSystemInfo::chooseUserName_data()
 {
     QTest::addColumn<QByteArray>("account");
-    QTest::addColumn<QByteArray>("user");     // "<null>" for unset
-    QTest::addColumn<QByteArray>("logname");  // "<null>" for unset
+    QTest::addColumn<QByteArray>("user");    // "<null>" for unset
+    QTest::addColumn<QByteArray>("logname"); // "<null>" for unset
     QTest::addColumn<QByteArray>("expected");
 
     QTest::addRow("account name wins") << QByteArray("joao") << QByteArray("maria") << QByteArray("ana")
                                        << QByteArray("joao");
-    QTest::addRow("USER without account") << QByteArray() << QByteArray("maria") << QByteArray("ana")
-                                          << QByteArray("maria");
-    QTest::addRow("empty USER falls to LOGNAME") << QByteArray() << QByteArray("") << QByteArray("ana")
-                                                 << QByteArray("ana");
-    QTest::addRow("unset USER falls to LOGNAME") << QByteArray() << QByteArray("<null>") << QByteArray("ana")
-                                                 << QByteArray("ana");
+    QTest::addRow("USER without account")
+        << QByteArray() << QByteArray("maria") << QByteArray("ana") << QByteArray("maria");
+    QTest::addRow("empty USER falls to LOGNAME")
+        << QByteArray() << QByteArray("") << QByteArray("ana") << QByteArray("ana");
+    QTest::addRow("unset USER falls to LOGNAME")
+        << QByteArray() << QByteArray("<null>") << QByteArray("ana") << QByteArray("ana");
     QTest::addRow("nothing known") << QByteArray() << QByteArray("<null>") << QByteArray("<null>") << QByteArray();
-    QTest::addRow("long account name cut") << QByteArray(100, 'x') + QByteArray(20, 'y') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-                                           << QByteArray("<null>") << QByteArray("<null>")
-                                           << QByteArray(100, 'x') + QByteArray(20, 'y') + "\xc3\xa9\xc3\xa9\xc3\xa9";
+    QTest::addRow("long account name cut")
+        << QByteArray(100, 'x') + QByteArray(20, 'y') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" << QByteArray("<null>")
+        << QByteArray("<null>") << QByteArray(100, 'x') + QByteArray(20, 'y') + "\xc3\xa9\xc3\xa9\xc3\xa9";
     QTest::addRow("long USER cut") << QByteArray() << QByteArray(300, 'u') << QByteArray("<null>")
                                    << QByteArray(127, 'u');
 }

@@ -79,7 +79,8 @@ void TestRegistryContract::valuesKeepTheirType_data()
         QTest::addRow("%s: zero", kind) << QByteArray(kind) << Value(std::int64_t(0));
         QTest::addRow("%s: negative", kind) << QByteArray(kind) << Value(std::int64_t(-42));
         QTest::addRow("%s: largest int64", kind) << QByteArray(kind) << Value(std::numeric_limits<std::int64_t>::max());
-        QTest::addRow("%s: smallest int64", kind) << QByteArray(kind) << Value(std::numeric_limits<std::int64_t>::min());
+        QTest::addRow("%s: smallest int64", kind)
+            << QByteArray(kind) << Value(std::numeric_limits<std::int64_t>::min());
         QTest::addRow("%s: beyond double precision", kind) << QByteArray(kind) << Value(std::int64_t(9007199254740993));
         QTest::addRow("%s: empty text", kind) << QByteArray(kind) << Value(std::string());
         QTest::addRow("%s: accented text", kind) << QByteArray(kind) << Value(std::string("Conexão às 23h — ótimo"));
@@ -115,16 +116,24 @@ void TestRegistryContract::namesAreCaseInsensitive_data()
 
     for (const char* kind : Implementations) {
         const QByteArray k(kind);
-        QTest::addRow("%s: same spelling", kind) << k << "\\Software\\Pulsim" << "Ação" << true << true;
-        QTest::addRow("%s: upper case", kind) << k << "\\SOFTWARE\\PULSIM" << "AÇÃO" << true << true;
-        QTest::addRow("%s: lower case", kind) << k << "\\software\\pulsim" << "ação" << true << true;
-        QTest::addRow("%s: without leading backslash", kind) << k << "Software\\Pulsim" << "Ação" << true << true;
-        QTest::addRow("%s: trailing and doubled backslashes", kind)
-            << k << "\\Software\\\\Pulsim\\" << "Ação" << true << true;
-        QTest::addRow("%s: other key", kind) << k << "\\Software\\Pulsim2" << "Ação" << false << false;
-        QTest::addRow("%s: parent key holds no values", kind) << k << "\\Software" << "Ação" << true << false;
-        QTest::addRow("%s: other name", kind) << k << "\\Software\\Pulsim" << "Acao" << true << false;
-        QTest::addRow("%s: name with extra space", kind) << k << "\\Software\\Pulsim" << "Ação " << true << false;
+        QTest::addRow("%s: same spelling", kind) << k << "\\Software\\Pulsim"
+                                                 << "Ação" << true << true;
+        QTest::addRow("%s: upper case", kind) << k << "\\SOFTWARE\\PULSIM"
+                                              << "AÇÃO" << true << true;
+        QTest::addRow("%s: lower case", kind) << k << "\\software\\pulsim"
+                                              << "ação" << true << true;
+        QTest::addRow("%s: without leading backslash", kind) << k << "Software\\Pulsim"
+                                                             << "Ação" << true << true;
+        QTest::addRow("%s: trailing and doubled backslashes", kind) << k << "\\Software\\\\Pulsim\\"
+                                                                    << "Ação" << true << true;
+        QTest::addRow("%s: other key", kind) << k << "\\Software\\Pulsim2"
+                                             << "Ação" << false << false;
+        QTest::addRow("%s: parent key holds no values", kind) << k << "\\Software"
+                                                              << "Ação" << true << false;
+        QTest::addRow("%s: other name", kind) << k << "\\Software\\Pulsim"
+                                              << "Acao" << true << false;
+        QTest::addRow("%s: name with extra space", kind) << k << "\\Software\\Pulsim"
+                                                         << "Ação " << true << false;
     }
 }
 
@@ -316,8 +325,8 @@ void TestRegistryContract::textThatIsNotUtf8IsRefused_data()
                                         << QByteArray("v");
         QTest::addRow("%s: value", kind) << QByteArray(kind) << QByteArray(Key.c_str()) << QByteArray("N")
                                          << QByteArray("Conex\xe3o");
-        QTest::addRow("%s: cut character", kind) << QByteArray(kind) << QByteArray(Key.c_str()) << QByteArray("N")
-                                                 << QByteArray("a\xc3");
+        QTest::addRow("%s: cut character", kind)
+            << QByteArray(kind) << QByteArray(Key.c_str()) << QByteArray("N") << QByteArray("a\xc3");
     }
 }
 
@@ -362,7 +371,8 @@ void TestRegistryContract::subKeyNames()
     // Direct children only, each once, in the spelling first written, whatever
     // the spelling or separators of the question; the other root is apart.
     QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces), (Names{"{a1}", "{B2}"}));
-    QCOMPARE(registry->SubKeyNames(Root::LocalMachine, "\\system\\currentcontrolset\\services\\tcpip\\parameters\\INTERFACES\\"),
+    QCOMPARE(registry->SubKeyNames(Root::LocalMachine,
+                                   "\\system\\currentcontrolset\\services\\tcpip\\parameters\\INTERFACES\\"),
              (Names{"{a1}", "{B2}"}));
     QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces + "\\{A1}"), Names{"Detalhe"});
     QCOMPARE(registry->SubKeyNames(Root::LocalMachine, interfaces + "\\{B2}"), Names{});

@@ -100,8 +100,8 @@ public:
         // strictest string checks find inside the toolkit's X11 keyboard
         // library is not this test's business.
         if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                                   QStringLiteral(":strict_string_checks=0"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--windows")} + titles);
@@ -176,7 +176,8 @@ public:
     }
     void SetBytes(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const QByteArray& bytes)
     {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, std::uint32_t(bytes.size()), bytes.constData());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, std::uint32_t(bytes.size()),
+                            bytes.constData());
     }
     void SetWords(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::vector<std::uint32_t>& words)
     {
@@ -217,7 +218,8 @@ public:
     // The rectangles of the window's input region.
     int InputRectangles(xcb_window_t w)
     {
-        auto reply = Own(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
+        auto reply =
+            Own(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
         return reply ? int(reply->rectangles_len) : -1;
     }
 

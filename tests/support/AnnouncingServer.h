@@ -32,8 +32,8 @@ public:
         while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
             m_process.waitForReadyRead(int(deadline.remainingTime()));
         if (!m_process.canReadLine()) {
-            m_why = program + QStringLiteral(" did not say where it listens: ")
-                    + QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
+            m_why = program + QStringLiteral(" did not say where it listens: ") +
+                    QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
             return;
         }
         m_announcement = QString::fromLocal8Bit(m_process.readLine()).trimmed();

@@ -44,8 +44,8 @@ struct ClockRequest {
     qint64 seconds = 0;     // magnitude: whole seconds
     qint64 nanoseconds = 0; // and the nanoseconds after them
     int clockId = 0;
-    QString call;           // clock_settime, settimeofday, adjtimex, ntp_adjtime, clock_adjtime
-    QString value;          // as written: "SECONDS.NANOSECONDS"
+    QString call;  // clock_settime, settimeofday, adjtimex, ntp_adjtime, clock_adjtime
+    QString value; // as written: "SECONDS.NANOSECONDS"
 };
 
 // The requests recorded in `clockLog`, in order (none when it does not exist).

@@ -39,9 +39,9 @@ void Record(long long seconds, long nanoseconds, int clockId, const char* call)
         nanoseconds = 1000000000L - nanoseconds;
     }
     char line[128];
-    const int length = std::snprintf(line, sizeof line, "%s%lld.%09ld %d %s\n", negative ? "-" : "",
-                                     seconds < 0 ? -seconds : seconds, nanoseconds < 0 ? -nanoseconds : nanoseconds,
-                                     clockId, call);
+    const int length =
+        std::snprintf(line, sizeof line, "%s%lld.%09ld %d %s\n", negative ? "-" : "", seconds < 0 ? -seconds : seconds,
+                      nanoseconds < 0 ? -nanoseconds : nanoseconds, clockId, call);
     if (length <= 0)
         return;
     const int saved = errno;

@@ -23,7 +23,10 @@ inline constexpr std::uint32_t UpdateServerAddress = 0x01010101;
 // while the job waits on the network.
 class GatedIcmp final : public platform::IIcmp {
 public:
-    explicit GatedIcmp(platform::IIcmp& inner) : m_inner(inner) {}
+    explicit GatedIcmp(platform::IIcmp& inner)
+        : m_inner(inner)
+    {
+    }
 
     void Close()
     {
@@ -86,9 +89,9 @@ public:
         HKPBDataHora = std::make_unique<THKProgressBar>();
         HKPBDataHora->SetShowDialog(false);
         TimerDetectaMudancaHora.setInterval(1000);
-        clockUpdate = std::make_unique<TClockUpdate>(
-            dm, fake.Clock(), icmp, state, *detector, *calculator, *TimeUpdate1, *HKPBDataHora, updateServer,
-            TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
+        clockUpdate = std::make_unique<TClockUpdate>(dm, fake.Clock(), icmp, state, *detector, *calculator,
+                                                     *TimeUpdate1, *HKPBDataHora, updateServer,
+                                                     TClockUpdate::TTimers{TimerDataHora, TimerDetectaMudancaHora});
         HKPBDataHora->OnProcessItem = [this] { clockUpdate->HKPBDataHoraProcessItem(); };
         TimeUpdate1->BeforeUpdate = [this](QObject* s) { clockUpdate->TimeUpdate1BeforeUpdate(s); };
         TimeUpdate1->OnUpdateTime = [this](QObject* s) { clockUpdate->TimeUpdate1UpdateTime(s); };

@@ -15,7 +15,10 @@ constexpr qint64 FloodLimit = 64 * 1024 * 1024;
 
 } // namespace
 
-DaytimeServer::DaytimeServer(Mode mode, QByteArray answer) : DaytimeServer(mode, std::move(answer), Options()) {}
+DaytimeServer::DaytimeServer(Mode mode, QByteArray answer)
+    : DaytimeServer(mode, std::move(answer), Options())
+{
+}
 
 DaytimeServer::DaytimeServer(Mode mode, QByteArray answer, Options options)
     : m_mode(mode)
@@ -70,11 +73,8 @@ void DaytimeServer::Serve(QTcpSocket* socket)
         socket->write(answer);
         socket->disconnectFromHost();
         break;
-    case Mode::Silent:
-        break;
-    case Mode::CloseAtOnce:
-        socket->disconnectFromHost();
-        break;
+    case Mode::Silent: break;
+    case Mode::CloseAtOnce: socket->disconnectFromHost(); break;
     case Mode::Late:
         QTimer::singleShot(LateAnswerMs, socket, [socket, answer] {
             socket->write(answer);

@@ -29,8 +29,8 @@ public:
 
     struct Options {
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 0;           // 0: any free port
-        QString networkNamespace;   // empty: the test's own
+        quint16 port = 0;         // 0: any free port
+        QString networkNamespace; // empty: the test's own
     };
 
     DaytimeServer(Mode mode, QByteArray answer = {});

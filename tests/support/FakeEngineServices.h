@@ -12,7 +12,11 @@
 // log of the commands the window gave.
 class FakeEngineServices final : public IEngineServices {
 public:
-    FakeEngineServices(TDM& dm, platform::IClock& clock) : m_dm(dm), m_clock(clock) {}
+    FakeEngineServices(TDM& dm, platform::IClock& clock)
+        : m_dm(dm)
+        , m_clock(clock)
+    {
+    }
 
     bool connected = false;
     TBookmark connectionRecord = 0;

@@ -21,7 +21,8 @@ public:
         : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
         , m_name(QFile::encodeName(fileName))
     {
-        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        if (m_fd >= 0 &&
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
             ::close(m_fd);
             m_fd = -1;
         }

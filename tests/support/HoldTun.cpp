@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     }
     tunFd = fd;
     if (std::strcmp(onTerm, "linger") == 0) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = DropInterface;
         ::sigaction(SIGTERM, &action, nullptr);
     }

@@ -75,7 +75,8 @@ private:
             reply = *scripted;
         else
             reply = NotFound();
-        if (!reply.RequiredAuthorization.isEmpty() && request.Headers.value("authorization") != reply.RequiredAuthorization)
+        if (!reply.RequiredAuthorization.isEmpty() &&
+            request.Headers.value("authorization") != reply.RequiredAuthorization)
             reply = Challenge();
         if (!reply.File.isEmpty()) {
             QFile file(reply.File);

@@ -21,21 +21,22 @@ public:
         const QString config = m_folder.path() + QStringLiteral("/bus.conf");
         // Written or not, the daemon is started: without its configuration it
         // fails, and Why() says so.
-        [[maybe_unused]] const bool written = WriteBytes(config, QByteArrayLiteral(
-                               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                               "<busconfig>\n"
-                               "  <type>session</type>\n"
-                               "  <listen>unix:dir=")
-                               + m_folder.path().toUtf8()
-                               + QByteArrayLiteral("</listen>\n"
-                                                   "  <auth>EXTERNAL</auth>\n"
-                                                   "  <policy context=\"default\">\n"
-                                                   "    <allow send_destination=\"*\"/>\n"
-                                                   "    <allow receive_sender=\"*\"/>\n"
-                                                   "    <allow own=\"*\"/>\n"
-                                                   "  </policy>\n"
-                                                   "</busconfig>\n"));
+        [[maybe_unused]] const bool written = WriteBytes(
+            config,
+            QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:dir=") +
+                m_folder.path().toUtf8() +
+                QByteArrayLiteral("</listen>\n"
+                                  "  <auth>EXTERNAL</auth>\n"
+                                  "  <policy context=\"default\">\n"
+                                  "    <allow send_destination=\"*\"/>\n"
+                                  "    <allow receive_sender=\"*\"/>\n"
+                                  "    <allow own=\"*\"/>\n"
+                                  "  </policy>\n"
+                                  "</busconfig>\n"));
         m_server = std::make_unique<AnnouncingServer>(
             QStringLiteral("dbus-daemon"),
             QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),

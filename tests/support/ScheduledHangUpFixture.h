@@ -26,8 +26,8 @@ public:
     TDialUp DialUp1{m_fake.DialUp()};
     THangUp hangUp{DialUp1};
     QTimer TimerDesconexao;
-    TScheduledHangUp flow{m_fake.Clock(), m_fake.Power(), m_fake.SystemInfo(), state, NetDetect1, hangUp,
-                          TimerDesconexao};
+    TScheduledHangUp flow{m_fake.Clock(), m_fake.Power(), m_fake.SystemInfo(), state,
+                          NetDetect1,     hangUp,         TimerDesconexao};
 
     explicit ScheduledHangUpParts(platform::FakePlatform& platform)
         : m_fake(platform)

@@ -15,9 +15,8 @@ public:
                    // -displayfd: Xvfb takes the first free display number and tells it;
                    // -noreset: it does not start over when its last client leaves.
                    QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                               QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1024x768x24")})
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1024x768x24")})
     {
     }
 

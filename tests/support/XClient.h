@@ -133,8 +133,8 @@ public:
     // The user's hands, through XTEST. Buttons: 1 left, 3 right.
     void Click(QPoint at, std::uint8_t button = 1)
     {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(at.x()),
-                            std::int16_t(at.y()), 0);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(at.x()), std::int16_t(at.y()),
+                            0);
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         Sync();
@@ -150,8 +150,8 @@ public:
     {
         const xcb_setup_t* setup = xcb_get_setup(c);
         const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-        auto reply = Own(xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
+        auto reply =
+            Own(xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
         if (!reply)
             return 0;
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());

@@ -4,8 +4,8 @@
 
 #include "components/Downloader.h"
 #include "data/TariffFile.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QProcess>

@@ -120,8 +120,9 @@ private Q_SLOTS:
         QVERIFY(c.btnCancelar->x() < c.btnProgramar->x());
 
         QCOMPARE(c.dtpHora->toolTip(), QStringLiteral("Selecione aqui a\nhora da desconexão"));
-        QCOMPARE(c.chkDesligar->toolTip(),
-                 QStringLiteral("Marque essa opção se\ndeseja que o Pulsim tente\ndesligar seu computador\nao desconectar"));
+        QCOMPARE(
+            c.chkDesligar->toolTip(),
+            QStringLiteral("Marque essa opção se\ndeseja que o Pulsim tente\ndesligar seu computador\nao desconectar"));
         QCOMPARE(c.Label3->toolTip(), QStringLiteral("Inforam se já existe uma\nprogramação ativada"));
         QCOMPARE(c.btnCancelar->toolTip(), QStringLiteral("Cancela uma programação\nfeita anteriormente"));
         QCOMPARE(c.btnProgramar->toolTip(), QStringLiteral("Programa a desconexão\npara a data/hora informada"));

@@ -127,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(f.Log()->isVisible());
         QCOMPARE(f.LogText(), QString());
 
-        f.engine.tariffUpdateLog = {QStringLiteral("Verificando se existem novas atualizações de tarifa..."), QString()};
+        f.engine.tariffUpdateLog = {QStringLiteral("Verificando se existem novas atualizações de tarifa..."),
+                                    QString()};
         f.window->LogButton()->click();
         f.window->LogButton()->click();
         QCOMPARE(f.LogText(), QStringLiteral("Verificando se existem novas atualizações de tarifa...\n"));

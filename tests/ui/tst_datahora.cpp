@@ -17,7 +17,6 @@ namespace {
 
 class DateTimeFixture : public SettingsWindowFixture<TfrmDataHora> {
 public:
-
     DateTimeFixture(int zone = 0, int wait = 60)
     {
         EditConfig([&](TDM& d) {
@@ -27,7 +26,6 @@ public:
             d.cdsConfigHorarioVerao->SetAsBoolean(false);
         });
     }
-
 };
 
 } // namespace
@@ -42,8 +40,9 @@ private Q_SLOTS:
         TfrmDataHora& w = f.Open();
         QCOMPARE(w.windowTitle(), QStringLiteral("Atualização de Data/hora"));
         QCOMPARE(w.UpdateBox()->text(), QStringLiteral("Atualizar a hora do computador ao conectar"));
-        QCOMPARE(w.UpdateBox()->toolTip(),
-                 QStringLiteral("Atualiza a data e a hora do\ncomputador através de um\nservidor de tempo na Internet"));
+        QCOMPARE(
+            w.UpdateBox()->toolTip(),
+            QStringLiteral("Atualiza a data e a hora do\ncomputador através de um\nservidor de tempo na Internet"));
         QCOMPARE(w.DaylightSavingBox()->text(), QStringLiteral("Estamos no horário de verão"));
         QCOMPARE(w.DaylightSavingBox()->toolTip(),
                  QStringLiteral("Marque essa opção quando\nestivermos no horário de verão"));

@@ -51,8 +51,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("savings");
         const auto at = [](int d, int h, int m) { return QDateTime(QDate(2005, 3, d), QTime(h, m)); };
         // Monday 14 March 2005, Saturday 19 and Sunday 20.
-        QTest::addRow("weekday afternoon") << at(14, 15, 0) << at(14, 15, 30) << qint64(8) << "0,8424" << "0,0000";
-        QTest::addRow("sunday") << at(20, 15, 0) << at(20, 15, 30) << qint64(1) << "0,1053" << "0,7371";
+        QTest::addRow("weekday afternoon") << at(14, 15, 0) << at(14, 15, 30) << qint64(8) << "0,8424"
+                                           << "0,0000";
+        QTest::addRow("sunday") << at(20, 15, 0) << at(20, 15, 30) << qint64(1) << "0,1053"
+                                << "0,7371";
         QTest::addRow("saturday across 14h") << at(19, 13, 40) << at(19, 14, 10) << qint64(6) << "0,6318"
                                              << "0,2106";
     }

@@ -37,8 +37,8 @@ struct ListFixture {
         table.Append();
         table.FieldByName(QStringLiteral("Nome"))->SetAsString(QStringLiteral("WWWW MMMM"));
         table.Post();
-        model = std::make_unique<TTableModel>(&table, QVector<TTableModel::Column>{
-                                                          {QStringLiteral("Nome"), QStringLiteral("NOME")}});
+        model = std::make_unique<TTableModel>(
+            &table, QVector<TTableModel::Column>{{QStringLiteral("Nome"), QStringLiteral("NOME")}});
     }
 };
 

@@ -4,8 +4,8 @@
 #include "app/uUtil.h"
 #include "data/uDM.h"
 #include "platform/fake/FakeRegistry.h"
-#include "tests/support/SettingsWindowFixture.h"
 #include "tests/support/ScopedXdgHome.h"
+#include "tests/support/SettingsWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,7 +87,8 @@ private Q_SLOTS:
               QStringLiteral("Inicia o Pulsim quando o Windows for iniciado")}},
             {w.BrowserButtonBox(),
              {QStringLiteral("Criar um atalho no Internet Explorer"),
-              QStringLiteral("Insere um atalho no Internet\nExplorer que exibe a tela de\nresumo detalhado da conexão")}},
+              QStringLiteral(
+                  "Insere um atalho no Internet\nExplorer que exibe a tela de\nresumo detalhado da conexão")}},
             {w.SplashBox(),
              {QStringLiteral("Exibir tela de apresentação na inicialização"),
               QStringLiteral("Exibe a tela de apresentação\ndo Pulsim na sua inicialização")}},
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QFETCH(QString, box);
         OptionsFixture f;
         TfrmOpcoes& w = f.Open();
-        QCheckBox* target = box == QLatin1String("startup") ? w.StartupBox()
+        QCheckBox* target = box == QLatin1String("startup")   ? w.StartupBox()
                             : box == QLatin1String("browser") ? w.BrowserButtonBox()
                                                               : w.SplashBox();
         f.registry.SetFailingWrites(true);
@@ -276,8 +277,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("anchor");
-        QTest::addRow("window") << "ckbSplash" << "opcoes";
-        QTest::addRow("browser button") << "ckbAtalhoIE" << "atalho-navegador";
+        QTest::addRow("window") << "ckbSplash"
+                                << "opcoes";
+        QTest::addRow("browser button") << "ckbAtalhoIE"
+                                        << "atalho-navegador";
     }
 
     void f1OpensTheSectionOfTheFocusedOption()

@@ -49,14 +49,14 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("inicio");
         QTest::addColumn<QDate>("fim");
         QTest::addColumn<QString>("inicioText"); // as the first date field shows it
-        QTest::addRow("15/03/2005 in the morning") << QDateTime(QDate(2005, 3, 15), QTime(10, 0)) << QDate(2005, 2, 13)
-                                                   << QDate(2005, 3, 15) << "13/02/2005";
-        QTest::addRow("just before midnight") << QDateTime(QDate(2005, 3, 15), QTime(23, 59, 59))
-                                              << QDate(2005, 2, 13) << QDate(2005, 3, 15) << "13/02/2005";
-        QTest::addRow("across a leap day") << QDateTime(QDate(2004, 3, 15), QTime(8, 0)) << QDate(2004, 2, 14)
-                                           << QDate(2004, 3, 15) << "14/02/2004";
-        QTest::addRow("across the year's end") << QDateTime(QDate(2005, 1, 10), QTime(8, 0)) << QDate(2004, 12, 11)
-                                               << QDate(2005, 1, 10) << "11/12/2004";
+        QTest::addRow("15/03/2005 in the morning")
+            << QDateTime(QDate(2005, 3, 15), QTime(10, 0)) << QDate(2005, 2, 13) << QDate(2005, 3, 15) << "13/02/2005";
+        QTest::addRow("just before midnight") << QDateTime(QDate(2005, 3, 15), QTime(23, 59, 59)) << QDate(2005, 2, 13)
+                                              << QDate(2005, 3, 15) << "13/02/2005";
+        QTest::addRow("across a leap day")
+            << QDateTime(QDate(2004, 3, 15), QTime(8, 0)) << QDate(2004, 2, 14) << QDate(2004, 3, 15) << "14/02/2004";
+        QTest::addRow("across the year's end")
+            << QDateTime(QDate(2005, 1, 10), QTime(8, 0)) << QDate(2004, 12, 11) << QDate(2005, 1, 10) << "11/12/2004";
     }
 
     void proposesTheLastThirtyDays()
@@ -83,10 +83,10 @@ private Q_SLOTS:
                                   << midnight(2005, 3, 11);
         QTest::addRow("one day") << QDate(2005, 3, 10) << QDate(2005, 3, 10) << midnight(2005, 3, 10)
                                  << midnight(2005, 3, 11);
-        QTest::addRow("first day after the last") << QDate(2005, 3, 10) << QDate(2005, 3, 1)
-                                                  << midnight(2005, 3, 10) << midnight(2005, 3, 2);
-        QTest::addRow("to the year's last day") << QDate(2004, 12, 1) << QDate(2004, 12, 31) << midnight(2004, 12, 1)
-                                                << midnight(2005, 1, 1);
+        QTest::addRow("first day after the last")
+            << QDate(2005, 3, 10) << QDate(2005, 3, 1) << midnight(2005, 3, 10) << midnight(2005, 3, 2);
+        QTest::addRow("to the year's last day")
+            << QDate(2004, 12, 1) << QDate(2004, 12, 31) << midnight(2004, 12, 1) << midnight(2005, 1, 1);
         QTest::addRow("to a leap day") << QDate(2004, 2, 1) << QDate(2004, 2, 29) << midnight(2004, 2, 1)
                                        << midnight(2004, 3, 1);
     }

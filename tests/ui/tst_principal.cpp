@@ -71,10 +71,7 @@ public:
 
     TNetDetect& Detector() const { return EnginePart<TNetDetect>(*engine, "NetDetect1"); }
 
-    ~MainFixture()
-    {
-        delete window.data();
-    }
+    ~MainFixture() { delete window.data(); }
 
     void Add(const QString& user, TDateTime inicio, TDateTime fim, double custo = 0.1, double economia = 0,
              int pulsos = 1)
@@ -276,13 +273,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("hint");
-        QTest::addRow("print") << "btnImprimir" << "Visualizar a impressão...";
-        QTest::addRow("delete") << "btnExcluir" << "Excluir acesso...";
-        QTest::addRow("phone") << "btnTelefone" << "Configurações de telefone/tarifa...";
-        QTest::addRow("options") << "btnOpcoes" << "Opções gerais...";
-        QTest::addRow("date and time") << "btnDataHora" << "Atualização de Data/hora...";
-        QTest::addRow("security") << "btnSeguranca" << "Opções de segurança...";
-        QTest::addRow("users") << "btnUsuarios" << "Definir usuários permitidos...";
+        QTest::addRow("print") << "btnImprimir"
+                               << "Visualizar a impressão...";
+        QTest::addRow("delete") << "btnExcluir"
+                                << "Excluir acesso...";
+        QTest::addRow("phone") << "btnTelefone"
+                               << "Configurações de telefone/tarifa...";
+        QTest::addRow("options") << "btnOpcoes"
+                                 << "Opções gerais...";
+        QTest::addRow("date and time") << "btnDataHora"
+                                       << "Atualização de Data/hora...";
+        QTest::addRow("security") << "btnSeguranca"
+                                  << "Opções de segurança...";
+        QTest::addRow("users") << "btnUsuarios"
+                               << "Definir usuários permitidos...";
     }
 
     void toolbar()
@@ -305,11 +309,13 @@ private Q_SLOTS:
         MainFixture f;
         TfrmPrincipal& w = f.Open();
         // Left to right: print, delete | phone, options, date and time | security, users.
-        const QList<QWidget*> order{w.PrintButton(), w.DeleteButton(), f.Child<QWidget>("sepFerramentas1"),
-                                    w.PhoneButton(), w.OptionsButton(), w.DateTimeButton(),
-                                    f.Child<QWidget>("sepFerramentas2"), w.SecurityButton(), w.UsersButton()};
+        const QList<QWidget*> order{
+            w.PrintButton(),   w.DeleteButton(),   f.Child<QWidget>("sepFerramentas1"), w.PhoneButton(),
+            w.OptionsButton(), w.DateTimeButton(), f.Child<QWidget>("sepFerramentas2"), w.SecurityButton(),
+            w.UsersButton()};
         for (int i = 1; i < order.size(); ++i)
-            QVERIFY2(order[i - 1]->geometry().right() < order[i]->geometry().left(), qPrintable(order[i]->objectName()));
+            QVERIFY2(order[i - 1]->geometry().right() < order[i]->geometry().left(),
+                     qPrintable(order[i]->objectName()));
     }
 
     void menus()
@@ -342,8 +348,8 @@ private Q_SLOTS:
         TTableModel* model = w.Model();
         const QStringList titles{"Usuário", "Início", "Hora", "Fim", "Hora", "Duração", "Custo", "Economia", "Pulsos"};
         const QList<int> widths{90, 70, 60, 70, 60, 95, 70, 70, 53};
-        const QStringList texts{"ana",           "05/03/2005",   "10:00:00", "05/03/2005", "11:30:20",
-                                "1 h. e 31 min.", "R$ 1.234,5000", "0,2500",   "007"};
+        const QStringList texts{"ana",           "05/03/2005", "10:00:00", "05/03/2005", "11:30:20", "1 h. e 31 min.",
+                                "R$ 1.234,5000", "0,2500",     "007"};
         QCOMPARE(model->columnCount(), 9);
         for (int c = 0; c < 9; ++c) {
             QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
@@ -555,18 +561,18 @@ private Q_SLOTS:
                                         << day(2005, 3, 21);
         QTest::addRow("0 is 20") << 0 << 2005 << 3 << "  De 21/02/2005 até 20/03/2005" << day(2005, 2, 21)
                                  << day(2005, 3, 21);
-        QTest::addRow("20, January 2005") << 20 << 2005 << 1 << "  De 21/12/2004 até 20/01/2005" << day(2004, 12, 21)
-                                          << day(2005, 1, 21);
-        QTest::addRow("20, December 2004") << 20 << 2004 << 12 << "  De 21/11/2004 até 20/12/2004"
-                                           << day(2004, 11, 21) << day(2004, 12, 21);
-        QTest::addRow("30, February 2005") << 30 << 2005 << 2 << "  De 31/01/2005 até 28/02/2005" << day(2005, 1, 31)
-                                           << day(2005, 3, 1);
-        QTest::addRow("30, January 2005") << 30 << 2005 << 1 << "  De 31/12/2004 até 30/01/2005" << day(2004, 12, 31)
-                                          << day(2005, 1, 31);
+        QTest::addRow("20, January 2005")
+            << 20 << 2005 << 1 << "  De 21/12/2004 até 20/01/2005" << day(2004, 12, 21) << day(2005, 1, 21);
+        QTest::addRow("20, December 2004")
+            << 20 << 2004 << 12 << "  De 21/11/2004 até 20/12/2004" << day(2004, 11, 21) << day(2004, 12, 21);
+        QTest::addRow("30, February 2005")
+            << 30 << 2005 << 2 << "  De 31/01/2005 até 28/02/2005" << day(2005, 1, 31) << day(2005, 3, 1);
+        QTest::addRow("30, January 2005")
+            << 30 << 2005 << 1 << "  De 31/12/2004 até 30/01/2005" << day(2004, 12, 31) << day(2005, 1, 31);
         QTest::addRow("30, March 2005") << 30 << 2005 << 3 << "  De 01/03/2005 até 30/03/2005" << day(2005, 3, 1)
                                         << day(2005, 3, 31);
-        QTest::addRow("30, February 2004") << 30 << 2004 << 2 << "  De 31/01/2004 até 28/02/2004" << day(2004, 1, 31)
-                                           << day(2004, 2, 29);
+        QTest::addRow("30, February 2004")
+            << 30 << 2004 << 2 << "  De 31/01/2004 até 28/02/2004" << day(2004, 1, 31) << day(2004, 2, 29);
         QTest::addRow("30, March 2004") << 30 << 2004 << 3 << "  De 29/02/2004 até 30/03/2004" << day(2004, 2, 29)
                                         << day(2004, 3, 31);
         QTest::addRow("1, March 2005") << 1 << 2005 << 3 << "  De 02/02/2005 até 01/03/2005" << day(2005, 2, 2)
@@ -600,14 +606,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("listed");
         QTest::addColumn<bool>("counted");
         const auto at = [](int d, int m, int h, int min) { return QDateTime(QDate(2005, m, d), QTime(h, min)); };
-        QTest::addRow("begins exactly at the lower bound") << at(21, 2, 0, 0) << at(21, 2, 0, 30) << 3 << false
-                                                           << false;
+        QTest::addRow("begins exactly at the lower bound")
+            << at(21, 2, 0, 0) << at(21, 2, 0, 30) << 3 << false << false;
         QTest::addRow("one minute after the lower bound") << at(21, 2, 0, 1) << at(21, 2, 0, 30) << 3 << true << true;
         QTest::addRow("23:59 on the closing day") << at(20, 3, 23, 59) << at(20, 3, 23, 59) << 3 << true << true;
-        QTest::addRow("00:01 after the closing day, March") << at(21, 3, 0, 1) << at(21, 3, 0, 40) << 3 << false
-                                                            << false;
-        QTest::addRow("00:01 after the closing day, April") << at(21, 3, 0, 1) << at(21, 3, 0, 40) << 4 << true
-                                                            << true;
+        QTest::addRow("00:01 after the closing day, March")
+            << at(21, 3, 0, 1) << at(21, 3, 0, 40) << 3 << false << false;
+        QTest::addRow("00:01 after the closing day, April") << at(21, 3, 0, 1) << at(21, 3, 0, 40) << 4 << true << true;
         QTest::addRow("ends after the period") << at(20, 3, 23, 50) << at(21, 3, 0, 20) << 3 << true << false;
         QTest::addRow("ends exactly at the upper bound") << at(20, 3, 23, 50) << at(21, 3, 0, 0) << 3 << true << true;
     }
@@ -663,10 +668,11 @@ private Q_SLOTS:
         QTest::addRow("thousands on a machine with point decimals")
             << 1234.5 << 46.45 << 0.0 << 2 << QStringList{"R$ 1.234,50", "R$ 46,45", "0 h. e 0 min.", "2 pulsos"}
             << true;
-        QTest::addRow("hours beyond a day") << 0.0 << 0.0 << 29 * hour + 45 * minute << 0
-                                            << QStringList{"R$ 0,00", "R$ 0,00", "29 h. e 46 min.", "0 pulsos"} << false;
-        QTest::addRow("half a cent rounds up") << 0.005 << 0.0 << 0.0 << 0
-                                               << QStringList{"R$ 0,01", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"} << false;
+        QTest::addRow("hours beyond a day")
+            << 0.0 << 0.0 << 29 * hour + 45 * minute << 0
+            << QStringList{"R$ 0,00", "R$ 0,00", "29 h. e 46 min.", "0 pulsos"} << false;
+        QTest::addRow("half a cent rounds up")
+            << 0.005 << 0.0 << 0.0 << 0 << QStringList{"R$ 0,01", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"} << false;
         const QStringList zeros{"R$ 0,00", "R$ 0,00", "0 h. e 0 min.", "0 pulsos"};
         QTest::addRow("a cost that is not a number") << qQNaN() << 1.0 << hour << 4 << zeros << false;
         QTest::addRow("a duration that is not a number") << 2.0 << 1.0 << qQNaN() << 4 << zeros << false;
@@ -730,17 +736,16 @@ private Q_SLOTS:
                                 << QStringList{"002", "001"} << "3 pulsos";
         QTest::addRow("month changed") << QStringList{"mes=1"} << month << true << false << false << false << true
                                        << february << QStringList{"004"} << "4 pulsos";
-        QTest::addRow("all months from month")
-            << QStringList{"todos"} << all << false << true << false << false << false << every << everything
-            << "31 pulsos";
+        QTest::addRow("all months from month") << QStringList{"todos"} << all << false << true << false << false
+                                               << false << every << everything << "31 pulsos";
         QTest::addRow("all months left") << QStringList{"mes=1", "todos", "todos"} << month << true << false << false
                                          << false << true << february << QStringList{"004"} << "4 pulsos";
-        QTest::addRow("period chosen in month") << QStringList{"ok"} << custom << false << false << true << true
-                                                << true << chosen << QStringList{"001"} << "1 pulsos";
+        QTest::addRow("period chosen in month") << QStringList{"ok"} << custom << false << false << true << true << true
+                                                << chosen << QStringList{"001"} << "1 pulsos";
         QTest::addRow("period chosen in all months") << QStringList{"todos", "ok"} << custom << false << false << true
                                                      << true << true << chosen << QStringList{"001"} << "1 pulsos";
-        QTest::addRow("all months from custom") << QStringList{"ok", "todos"} << all << false << true << false
-                                                << false << false << every << everything << "31 pulsos";
+        QTest::addRow("all months from custom") << QStringList{"ok", "todos"} << all << false << true << false << false
+                                                << false << every << everything << "31 pulsos";
         QTest::addRow("cancel in month") << QStringList{"mes=1", "cancel"} << month << true << false << false << false
                                          << true << february << QStringList{"004"} << "4 pulsos";
         QTest::addRow("cancel in custom") << QStringList{"mes=1", "ok", "cancel"} << month << true << false << false
@@ -753,18 +758,17 @@ private Q_SLOTS:
                                        << march << QStringList{"001"} << "1 pulsos";
         QTest::addRow("user in custom") << QStringList{"ok", "user=bia"} << custom << false << false << true << true
                                         << true << chosen << QStringList{} << "0 pulsos";
-        QTest::addRow("user in all months") << QStringList{"todos", "user=ana"} << all << false << true << false
-                                            << false << true << every << QStringList{"016", "001", "004"}
-                                            << "21 pulsos";
-        QTest::addRow("Todos again in all months") << QStringList{"todos", "user=ana", "user=Todos"} << all << false
-                                                   << true << false << false << false << every << everything
-                                                   << "31 pulsos";
-        QTest::addRow("all months with a user chosen") << QStringList{"user=bia", "todos"} << all << false << true
-                                                       << false << false << true << every
-                                                       << QStringList{"002", "008"} << "10 pulsos";
+        QTest::addRow("user in all months")
+            << QStringList{"todos", "user=ana"} << all << false << true << false << false << true << every
+            << QStringList{"016", "001", "004"} << "21 pulsos";
+        QTest::addRow("Todos again in all months")
+            << QStringList{"todos", "user=ana", "user=Todos"} << all << false << true << false << false << false
+            << every << everything << "31 pulsos";
+        QTest::addRow("all months with a user chosen")
+            << QStringList{"user=bia", "todos"} << all << false << true << false << false << true << every
+            << QStringList{"002", "008"} << "10 pulsos";
         QTest::addRow("user kept into month") << QStringList{"todos", "user=ana", "todos"} << month << true << false
-                                              << false << false << true << march << QStringList{"001"}
-                                              << "1 pulsos";
+                                              << false << false << true << march << QStringList{"001"} << "1 pulsos";
     }
 
     void modes()
@@ -874,7 +878,8 @@ private Q_SLOTS:
             QCOMPARE(descending, step.descending);
             // The arrow is drawn with its left edge 18 pixels left of the title's right edge.
             const QRect arrow = header->ArrowRect(step.column);
-            QCOMPARE(arrow.left(), header->sectionViewportPosition(step.column) + header->sectionSize(step.column) - 18);
+            QCOMPARE(arrow.left(),
+                     header->sectionViewportPosition(step.column) + header->sectionSize(step.column) - 18);
             const QImage title = header->viewport()->grab().toImage();
             QCOMPARE(title.pixelColor(arrow.center()), QColor(70, 100, 190));
             // The left status line stays as it was.
@@ -888,8 +893,8 @@ private Q_SLOTS:
     void sortingByDurationUsesTheDuration()
     {
         MainFixture f;
-        f.Add(QStringLiteral("ana"), At(2005, 3, 1, 0), At(2005, 3, 1, 10), 0.1, 0, 1);   // 10 h
-        f.Add(QStringLiteral("bia"), At(2005, 3, 2, 0), At(2005, 3, 2, 2), 0.1, 0, 1);    // 2 h
+        f.Add(QStringLiteral("ana"), At(2005, 3, 1, 0), At(2005, 3, 1, 10), 0.1, 0, 1);    // 10 h
+        f.Add(QStringLiteral("bia"), At(2005, 3, 2, 0), At(2005, 3, 2, 2), 0.1, 0, 1);     // 2 h
         f.Add(QStringLiteral("cid"), At(2005, 3, 3, 0), At(2005, 3, 3, 0, 30), 0.1, 0, 1); // 30 min
         f.Open();
         f.ClickTitle(5);
@@ -1049,10 +1054,10 @@ private Q_SLOTS:
 
     void deletion_data()
     {
-        QTest::addColumn<bool>("locked");     // BloquearExclusao
+        QTest::addColumn<bool>("locked");      // BloquearExclusao
         QTest::addColumn<QString>("password"); // the security password, empty for none
-        QTest::addColumn<bool>("yes");        // the answer to the question
-        QTest::addColumn<bool>("passwordOk"); // the answer of the password prompt
+        QTest::addColumn<bool>("yes");         // the answer to the question
+        QTest::addColumn<bool>("passwordOk");  // the answer of the password prompt
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<int>("prompts");
         QTest::addRow("confirmed") << false << "" << true << false << true << 0;
@@ -1135,11 +1140,19 @@ private Q_SLOTS:
         else if (before == QLatin1String("ok"))
             QVERIFY(f.ChoosePeriod(QDate(2005, 3, 1), QDate(2005, 3, 10)));
 
-        const QList<QWidget*> editing{w.PrintButton(),        w.DeleteButton(),    w.PhoneButton(),
-                                      w.OptionsButton(),      w.DateTimeButton(),  w.SecurityButton(),
-                                      w.UsersButton(),        f.Box("cmbx_Mes"),   f.Box("cmbx_Ano"),
-                                      f.Check("ckbTodosMeses"), f.Check("ckbPeriodoSelecionado"),
-                                      f.Child<QWidget>("btnPeriodo"), w.Grid()};
+        const QList<QWidget*> editing{w.PrintButton(),
+                                      w.DeleteButton(),
+                                      w.PhoneButton(),
+                                      w.OptionsButton(),
+                                      w.DateTimeButton(),
+                                      w.SecurityButton(),
+                                      w.UsersButton(),
+                                      f.Box("cmbx_Mes"),
+                                      f.Box("cmbx_Ano"),
+                                      f.Check("ckbTodosMeses"),
+                                      f.Check("ckbPeriodoSelecionado"),
+                                      f.Child<QWidget>("btnPeriodo"),
+                                      w.Grid()};
         f.Connect();
         for (QWidget* control : editing)
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
@@ -1204,8 +1217,8 @@ private Q_SLOTS:
         TfrmPrincipal& w = f.Open();
         w.HelpAction()->trigger();
         w.WebPageAction()->trigger();
-        QCOMPARE(urls.opened,
-                 (QList<QUrl>{QUrl::fromLocalFile(f.engine->HelpFile()), QUrl(QStringLiteral("http://www.pulsim.com.br"))}));
+        QCOMPARE(urls.opened, (QList<QUrl>{QUrl::fromLocalFile(f.engine->HelpFile()),
+                                           QUrl(QStringLiteral("http://www.pulsim.com.br"))}));
     }
 
     void aboutBox()
@@ -1283,8 +1296,8 @@ private Q_SLOTS:
         const auto record = [&shown](const char* name) {
             return [&shown, name](QWidget*) { shown << QString::fromLatin1(name); };
         };
-        w.SetSettingsWindows({record("btnTelefone"), record("btnOpcoes"), record("btnDataHora"),
-                              record("btnSeguranca"), record("btnUsuarios")});
+        w.SetSettingsWindows({record("btnTelefone"), record("btnOpcoes"), record("btnDataHora"), record("btnSeguranca"),
+                              record("btnUsuarios")});
         f.dialogs.Clear();
         f.dialogs.AnswerPassword({passwordOk});
         QTest::mouseClick(w.findChild<QToolButton*>(command), Qt::LeftButton);
@@ -1300,10 +1313,12 @@ private Q_SLOTS:
         f.Box("cmbx_Mes")->setCurrentIndex(0);
         QCOMPARE(f.ListedCount(), 0);
         // The phone settings move the closing day to the 25th.
-        w.SetSettingsWindows({[&f](QWidget*) {
-                                  f.EditConfig([](TDM& dm) { dm.cdsConfigDiaFechaConta->SetAsInteger(25); });
-                              },
-                              {}, {}, {}, {}});
+        w.SetSettingsWindows(
+            {[&f](QWidget*) { f.EditConfig([](TDM& dm) { dm.cdsConfigDiaFechaConta->SetAsInteger(25); }); },
+             {},
+             {},
+             {},
+             {}});
         w.PhoneAction()->trigger();
         QCOMPARE(f.Box("cmbx_Mes")->currentIndex(), 2);
         QCOMPARE(f.Text("lblRightStatus"), QStringLiteral("  De 26/02/2005 até 25/03/2005"));
@@ -1441,7 +1456,6 @@ private Q_SLOTS:
         tabled.sort();
         QCOMPARE(enabled, tabled);
     }
-
 
     void yearBoxReachesNextYear()
     {

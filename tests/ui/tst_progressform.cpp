@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(TFormPositions)
 
 namespace {
 
-TProgressWindowSettings Settings(bool showProgress = true, bool canCancel = true, TFormPositions position = fpBottomRight)
+TProgressWindowSettings Settings(bool showProgress = true, bool canCancel = true,
+                                 TFormPositions position = fpBottomRight)
 {
     TProgressWindowSettings s;
     s.Caption = QStringLiteral("Processing...");
@@ -100,8 +101,8 @@ private Q_SLOTS:
         QTest::addRow("top left") << fpTopLeft << screen << QPoint(5, 5);
         QTest::addRow("bottom left") << fpBottomLeft << screen << QPoint(5, 667);
         QTest::addRow("centre") << fpCenter << screen << QPoint(375, 336);
-        QTest::addRow("second screen to the right") << fpBottomRight << QRect(1024, 0, 800, 600)
-                                                    << QPoint(1024 + 521, 499);
+        QTest::addRow("second screen to the right")
+            << fpBottomRight << QRect(1024, 0, 800, 600) << QPoint(1024 + 521, 499);
         QTest::addRow("centre, odd free space rounds down") << fpCenter << QRect(0, 0, 1025, 767) << QPoint(375, 335);
     }
 
@@ -171,9 +172,7 @@ private Q_SLOTS:
         THKProgressBar runner;
         runner.SetWaitTillFinish(waitTillFinish);
         std::atomic<bool> sawWindow{false};
-        runner.OnProcessItem = [&] {
-            runner.Synchronize([&] { sawWindow = AnyWindowVisible(); });
-        };
+        runner.OnProcessItem = [&] { runner.Synchronize([&] { sawWindow = AnyWindowVisible(); }); };
         int ends = 0;
         runner.OnEnd = [&](bool) { ++ends; };
         runner.Execute(true);

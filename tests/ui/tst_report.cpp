@@ -95,7 +95,7 @@ bool HavePdfToText()
 #define REQUIRE_PDFTOTEXT()                                                                                            \
     do {                                                                                                               \
         if (!HavePdfToText())                                                                                          \
-            QSKIP("pdftotext (poppler-utils) is not installed: the printed text cannot be read back");                \
+            QSKIP("pdftotext (poppler-utils) is not installed: the printed text cannot be read back");                 \
     } while (false)
 
 // The text of each page of a PDF file, as laid out on paper.
@@ -259,9 +259,9 @@ void TstReport::initTestCase()
 
 void TstReport::linesFollowTheList_data()
 {
-    QTest::addColumn<QString>("index");       // active order; empty = natural
+    QTest::addColumn<QString>("index"); // active order; empty = natural
     QTest::addColumn<bool>("filtered");
-    QTest::addColumn<QString>("user");        // FiltroUsuario
+    QTest::addColumn<QString>("user");         // FiltroUsuario
     QTest::addColumn<QStringList>("expected"); // users of the printed lines
 
     const QString ascending = QStringLiteral("TempInicio");
@@ -274,8 +274,7 @@ void TstReport::linesFollowTheList_data()
     QTest::addRow("natural order") << QString() << false << QStringLiteral("Todos")
                                    << QStringList{"alice", "bruno", "carla", "diego"};
     // The period (2 March, 4 March] hides alice and diego.
-    QTest::addRow("period hides some") << ascending << true << QStringLiteral("Todos")
-                                       << QStringList{"carla", "bruno"};
+    QTest::addRow("period hides some") << ascending << true << QStringLiteral("Todos") << QStringList{"carla", "bruno"};
     QTest::addRow("one user") << TDM::AcessosIndex << true << QStringLiteral("carla") << QStringList{"carla"};
 }
 
@@ -336,8 +335,8 @@ void TstReport::lineValuesAsPrinted()
     const QStringList pages = PrintedPages(f.Prepare());
     QCOMPARE(pages.size(), 1);
 
-    const auto line = QRegularExpression(QStringLiteral("^\\s*joao\\s.*$"), QRegularExpression::MultilineOption)
-                          .match(pages.first());
+    const auto line =
+        QRegularExpression(QStringLiteral("^\\s*joao\\s.*$"), QRegularExpression::MultilineOption).match(pages.first());
     QVERIFY2(line.hasMatch(), qPrintable(pages.first()));
     const QString simplified = line.captured().simplified();
     QCOMPARE(simplified, QStringLiteral("joao 07/03/2005 19:43:05 ") + expected);
@@ -738,8 +737,8 @@ void TstReport::printsTheChosenPages_data()
     QTest::addRow("last page first") << QPrinter::AllPages << 0 << 0 << true << 1 << true << QList<int>{3, 2, 1};
     QTest::addRow("two copies collated") << QPrinter::PageRange << 1 << 2 << false << 2 << true
                                          << QList<int>{1, 2, 1, 2};
-    QTest::addRow("two copies uncollated") << QPrinter::PageRange << 1 << 2 << false << 2 << false
-                                           << QList<int>{1, 1, 2, 2};
+    QTest::addRow("two copies uncollated")
+        << QPrinter::PageRange << 1 << 2 << false << 2 << false << QList<int>{1, 1, 2, 2};
     QTest::addRow("nothing to print") << QPrinter::PageRange << 5 << 6 << false << 1 << true << QList<int>{};
 }
 
@@ -830,8 +829,8 @@ void TstReport::previewPagesThroughTheReport()
         visited << preview->CurrentPage() << pageBox->value();
         QVERIFY(Click(preview, "actUltimaPagina"));
         visited << preview->CurrentPage() << pageBox->value();
-        forwardDisabledOnLast = !ButtonOf(preview, "actProximaPagina")->isEnabled() &&
-                                !ButtonOf(preview, "actUltimaPagina")->isEnabled();
+        forwardDisabledOnLast =
+            !ButtonOf(preview, "actProximaPagina")->isEnabled() && !ButtonOf(preview, "actUltimaPagina")->isEnabled();
         QVERIFY(Click(preview, "actPaginaAnterior"));
         visited << preview->CurrentPage();
         QVERIFY(Click(preview, "actPrimeiraPagina"));

@@ -62,7 +62,10 @@ public:
 // closed itself.
 class Summary {
 public:
-    explicit Summary(IEngineServices& engine) : form(new TfrmResumo(engine)) {}
+    explicit Summary(IEngineServices& engine)
+        : form(new TfrmResumo(engine))
+    {
+    }
     ~Summary() { delete form.data(); }
     Summary(const Summary&) = delete;
     Summary& operator=(const Summary&) = delete;
@@ -94,10 +97,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("custo");
         QTest::addColumn<QString>("duracao");
         QTest::addColumn<QString>("custoText");
-        QTest::addRow("90 s that cost 0.2318") << 90.0 << 0.2318 << "0 h. e 2 min." << "R$ 0,23";
-        QTest::addRow("25 h 10 min 20 s") << 90620.0 << 12.345 << "25 h. e 11 min." << "R$ 12,35";
-        QTest::addRow("nothing yet") << 0.0 << 0.0 << "0 h. e 0 min." << "R$ 0,00";
-        QTest::addRow("no thousands grouping") << 3600.0 << 1234.5 << "1 h. e 1 min." << "R$ 1234,50";
+        QTest::addRow("90 s that cost 0.2318") << 90.0 << 0.2318 << "0 h. e 2 min."
+                                               << "R$ 0,23";
+        QTest::addRow("25 h 10 min 20 s") << 90620.0 << 12.345 << "25 h. e 11 min."
+                                          << "R$ 12,35";
+        QTest::addRow("nothing yet") << 0.0 << 0.0 << "0 h. e 0 min."
+                                     << "R$ 0,00";
+        QTest::addRow("no thousands grouping") << 3600.0 << 1234.5 << "1 h. e 1 min."
+                                               << "R$ 1234,50";
     }
 
     void connectionFigures()
@@ -401,20 +408,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QColor>("color");
         const QColor black(Qt::black), blue(0, 75, 145), red(Qt::red);
-        QTest::addRow("top left heading") << "lblTituloDuracao" << "Duração da conexão atual" << "Tahoma" << 8 << true
-                                          << black;
-        QTest::addRow("top right heading") << "lblTituloCusto" << "Custo da conexão atual" << "Tahoma" << 8 << true
-                                           << black;
+        QTest::addRow("top left heading") << "lblTituloDuracao"
+                                          << "Duração da conexão atual"
+                                          << "Tahoma" << 8 << true << black;
+        QTest::addRow("top right heading") << "lblTituloCusto"
+                                           << "Custo da conexão atual"
+                                           << "Tahoma" << 8 << true << black;
         QTest::addRow("bottom left heading") << "lblTituloTempoTotal"
-                                             << "Tempo de conexão desde o fechamento da última conta" << "Tahoma" << 8
-                                             << false << black;
+                                             << "Tempo de conexão desde o fechamento da última conta"
+                                             << "Tahoma" << 8 << false << black;
         QTest::addRow("bottom right heading") << "lblTituloGastoTotal"
-                                              << "Soma dos gastos desde o fechamento da última conta" << "Tahoma" << 8
-                                              << false << black;
-        QTest::addRow("duration") << "lblDuracao" << "0 h. e 0 min." << "Arial" << 14 << true << blue;
-        QTest::addRow("cost") << "lblCusto" << "R$ 0,00" << "Arial" << 23 << true << red;
-        QTest::addRow("cycle duration") << "lblTempoTotal" << "0 h. e 0 min." << "Arial" << 14 << true << blue;
-        QTest::addRow("cycle cost") << "lblGastoTotal" << "R$ 0,00" << "Arial" << 14 << true << blue;
+                                              << "Soma dos gastos desde o fechamento da última conta"
+                                              << "Tahoma" << 8 << false << black;
+        QTest::addRow("duration") << "lblDuracao"
+                                  << "0 h. e 0 min."
+                                  << "Arial" << 14 << true << blue;
+        QTest::addRow("cost") << "lblCusto"
+                              << "R$ 0,00"
+                              << "Arial" << 23 << true << red;
+        QTest::addRow("cycle duration") << "lblTempoTotal"
+                                        << "0 h. e 0 min."
+                                        << "Arial" << 14 << true << blue;
+        QTest::addRow("cycle cost") << "lblGastoTotal"
+                                    << "R$ 0,00"
+                                    << "Arial" << 14 << true << blue;
     }
 
     void windowLook()

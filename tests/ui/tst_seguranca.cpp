@@ -33,8 +33,7 @@ const QList<QPair<QString, QString>> Switches = {
     {QStringLiteral("DetectarMudancaHora"), QStringLiteral("Detectar alteração de data/hora durante a conexão")},
     {QStringLiteral("BloquearMSDOS"), QStringLiteral("Bloquear o acesso ao MS-DOS pelo Windows (95, 98, Me)")},
     {QStringLiteral("BloquearDataHora"), QStringLiteral("Bloquear a alteração de data/hora pelo Windows")},
-    {QStringLiteral("BloquearInternet"),
-     QStringLiteral("Bloquear o acesso à internet para usuários não cadastrados")},
+    {QStringLiteral("BloquearInternet"), QStringLiteral("Bloquear o acesso à internet para usuários não cadastrados")},
     {QStringLiteral("BloquearHorarioMulti"),
      QStringLiteral("Bloquear o acesso à internet em horários com multimedição de pulsos")},
     {QStringLiteral("BloquarAberturaPulsim"), QStringLiteral("Exigir a senha de segurança para entrar no Pulsim")},
@@ -47,7 +46,6 @@ const QList<QPair<QString, QString>> Switches = {
 // the stored security password `password`.
 class SecurityFixture : public SettingsWindowFixture<TfrmSeguranca> {
 public:
-
     explicit SecurityFixture(const QString& password = {}, bool oldWindows = false)
     {
         SetPassword(password);
@@ -55,10 +53,7 @@ public:
     }
 
     QLineEdit* Box() const { return window->PasswordBox(); }
-    QString StoredPassword() const
-    {
-        return UnscramblePassword(dm.cdsConfigSenhaSeguranca->AsString(), PasswordKey);
-    }
+    QString StoredPassword() const { return UnscramblePassword(dm.cdsConfigSenhaSeguranca->AsString(), PasswordKey); }
     // The settings as Config.cds holds them now.
     bool SavedSwitch(const char* field) { return Saved(field).toBool(); }
 
@@ -238,8 +233,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("confirmations");
         QTest::addColumn<QStringList>("infos");
         QTest::addColumn<QString>("inBox");
-        QTest::addRow("unchanged: nothing asked") << "OLD" << false << true << QStringList() << QStringList()
-                                                  << "OLD";
+        QTest::addRow("unchanged: nothing asked") << "OLD" << false << true << QStringList() << QStringList() << "OLD";
         QTest::addRow("confirmed") << "NEW" << false << true << QStringList{"NEW"} << QStringList() << "NEW";
         QTest::addRow("Enter goes on and confirms")
             << "NEW" << true << true << QStringList{"NEW"} << QStringList() << "NEW";

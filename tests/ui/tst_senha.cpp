@@ -99,16 +99,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enabled");
         const Window prompt = Window::Prompt, confirmation = Window::Confirmation;
-        QTest::addRow("one character short") << prompt << "ABCDE" << "ABCD" << "ABCD" << false;
-        QTest::addRow("exactly the password") << prompt << "ABCDE" << "ABCDE" << "ABCDE" << true;
-        QTest::addRow("one character more") << prompt << "ABCDE" << "ABCDEF" << "ABCDEF" << false;
-        QTest::addRow("typed in lower case") << prompt << "ABCDE" << "abcde" << "ABCDE" << true;
-        QTest::addRow("accented lower case") << prompt << "AÇÃO" << "ação" << "AÇÃO" << true;
-        QTest::addRow("a trailing blank") << prompt << "ABCDE" << "ABCDE " << "ABCDE " << false;
-        QTest::addRow("six characters, a seventh refused") << prompt << "SENHA1" << "senha12" << "SENHA1" << true;
-        QTest::addRow("confirmation: the new password") << confirmation << "XYZ12" << "xyz12" << "XYZ12" << true;
-        QTest::addRow("confirmation: the stored one is no answer")
-            << confirmation << "XYZ12" << "ABCDE" << "ABCDE" << false;
+        QTest::addRow("one character short") << prompt << "ABCDE"
+                                             << "ABCD"
+                                             << "ABCD" << false;
+        QTest::addRow("exactly the password") << prompt << "ABCDE"
+                                              << "ABCDE"
+                                              << "ABCDE" << true;
+        QTest::addRow("one character more") << prompt << "ABCDE"
+                                            << "ABCDEF"
+                                            << "ABCDEF" << false;
+        QTest::addRow("typed in lower case") << prompt << "ABCDE"
+                                             << "abcde"
+                                             << "ABCDE" << true;
+        QTest::addRow("accented lower case") << prompt << "AÇÃO"
+                                             << "ação"
+                                             << "AÇÃO" << true;
+        QTest::addRow("a trailing blank") << prompt << "ABCDE"
+                                          << "ABCDE "
+                                          << "ABCDE " << false;
+        QTest::addRow("six characters, a seventh refused") << prompt << "SENHA1"
+                                                           << "senha12"
+                                                           << "SENHA1" << true;
+        QTest::addRow("confirmation: the new password") << confirmation << "XYZ12"
+                                                        << "xyz12"
+                                                        << "XYZ12" << true;
+        QTest::addRow("confirmation: the stored one is no answer") << confirmation << "XYZ12"
+                                                                   << "ABCDE"
+                                                                   << "ABCDE" << false;
     }
 
     void okFollowsTheBox()
@@ -278,8 +295,10 @@ private Q_SLOTS:
         QTest::addColumn<Window>("window");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("label");
-        QTest::addRow("prompt") << Window::Prompt << "Pulsim" << "Senha de Segurança";
-        QTest::addRow("confirmation") << Window::Confirmation << "Confirmação" << "Confirme a nova senha";
+        QTest::addRow("prompt") << Window::Prompt << "Pulsim"
+                                << "Senha de Segurança";
+        QTest::addRow("confirmation") << Window::Confirmation << "Confirmação"
+                                      << "Confirme a nova senha";
     }
 
     void windowLook()
@@ -348,9 +367,9 @@ private Q_SLOTS:
             seen = modal->windowTitle();
             Type(modal->findChild<QLineEdit*>(QStringLiteral("edtSenha")), password);
             okEnabled = modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled();
-            QTest::mouseClick(modal->findChild<QPushButton*>(confirm ? QStringLiteral("btnOK")
-                                                                     : QStringLiteral("btnCancelar")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                modal->findChild<QPushButton*>(confirm ? QStringLiteral("btnOK") : QStringLiteral("btnCancelar")),
+                Qt::LeftButton);
             if (modal->isVisible())
                 modal->done(-1); // never leave the test waiting on a window
         });

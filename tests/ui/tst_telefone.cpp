@@ -66,7 +66,6 @@ void WhenShown(QObject* context, bool& ok, std::function<bool(W&)> act)
 
 class PhoneFixture : public SettingsWindowFixture<TfrmTelefone> {
 public:
-
     explicit PhoneFixture(const QList<TariffRow>& rows = Tariffs, const QString& selected = QStringLiteral("SP001"))
     {
         SetTariffs(rows);
@@ -151,11 +150,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tariffText");
         QTest::addColumn<QString>("entryText");
         QTest::addColumn<int>("entryOfState"); // which of the entries with that text
-        QTest::addRow("first operator of a state") << "SP001" << "Telefônica" << "R$ 0,10295" << "São Paulo" << 0;
-        QTest::addRow("second operator of a state") << "SP002" << "CTBC Telecom" << "R$ 0,11890" << "São Paulo" << 1;
-        QTest::addRow("a state of its own") << "AC001" << "Brasil Telecom" << "R$ 0,12105" << "Acre" << 0;
+        QTest::addRow("first operator of a state") << "SP001"
+                                                   << "Telefônica"
+                                                   << "R$ 0,10295"
+                                                   << "São Paulo" << 0;
+        QTest::addRow("second operator of a state") << "SP002"
+                                                    << "CTBC Telecom"
+                                                    << "R$ 0,11890"
+                                                    << "São Paulo" << 1;
+        QTest::addRow("a state of its own") << "AC001"
+                                            << "Brasil Telecom"
+                                            << "R$ 0,12105"
+                                            << "Acre" << 0;
         // No row has the code: the table's last row.
-        QTest::addRow("no matching code") << "XX999" << "CTBC Telecom" << "R$ 0,11890" << "São Paulo" << 1;
+        QTest::addRow("no matching code") << "XX999"
+                                          << "CTBC Telecom"
+                                          << "R$ 0,11890"
+                                          << "São Paulo" << 1;
     }
 
     void opensOnTheStoredRow()
@@ -189,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(w.StateBox()->toolTip(), QStringLiteral("Selecione aqui o Estado de\nonde se originam os acessos"));
         QCOMPARE(w.TariffButton()->toolTip(),
                  QStringLiteral("Clique aqui para alterar o valor da\ntarifa local do Estado selecionado"));
-        QCOMPARE(w.MinutesBox()->toolTip(), QStringLiteral("Número de minutos equivalentes\na um único pulso telefônico"));
+        QCOMPARE(w.MinutesBox()->toolTip(),
+                 QStringLiteral("Número de minutos equivalentes\na um único pulso telefônico"));
         QCOMPARE(w.ClosingDayBox()->toolTip(), QStringLiteral("Dia de fechamento\nda conta telefônica"));
         QCOMPARE(w.UpdateBox()->text(), QStringLiteral("Atualizar tarifas automaticamente ao conectar"));
         QCOMPARE(w.TariffsButton()->text(), QStringLiteral("&Tarifas"));
@@ -398,13 +410,17 @@ private Q_SLOTS:
 
     void blankPositionsAreRefused_data()
     {
-        QTest::addColumn<QString>("keys");       // typed from the first position; '>' moves right
-        QTest::addColumn<QString>("error");      // empty: accepted
+        QTest::addColumn<QString>("keys");  // typed from the first position; '>' moves right
+        QTest::addColumn<QString>("error"); // empty: accepted
         QTest::addColumn<double>("stored");
-        QTest::addRow("blanks between digits") << "01>3>5" << "'0,1_3_5' não é um valor numérico válido." << 0.10295;
-        QTest::addRow("first position blank") << ">12345" << "'_,12345' não é um valor numérico válido." << 0.10295;
-        QTest::addRow("all blank") << "" << "'_,_____' não é um valor numérico válido." << 0.10295;
-        QTest::addRow("blanks after the last digit") << "02" << "" << 0.2;
+        QTest::addRow("blanks between digits") << "01>3>5"
+                                               << "'0,1_3_5' não é um valor numérico válido." << 0.10295;
+        QTest::addRow("first position blank") << ">12345"
+                                              << "'_,12345' não é um valor numérico válido." << 0.10295;
+        QTest::addRow("all blank") << ""
+                                   << "'_,_____' não é um valor numérico válido." << 0.10295;
+        QTest::addRow("blanks after the last digit") << "02"
+                                                     << "" << 0.2;
     }
 
     void blankPositionsAreRefused()
@@ -467,7 +483,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.windowTitle(), QStringLiteral("Visualização de Tarifas"));
         QCOMPARE(view.size(), QSize(441, 317));
-        QCOMPARE(view.Grid()->Header()->TitleHint(), QStringLiteral("Clique no título para ordenar pela coluna desejada"));
+        QCOMPARE(view.Grid()->Header()->TitleHint(),
+                 QStringLiteral("Clique no título para ordenar pela coluna desejada"));
         TTableModel* model = view.Model();
         QCOMPARE(model->rowCount(), Tariffs.size());
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Estado"));
@@ -507,9 +524,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("anchor");
-        QTest::addRow("phone") << "phone" << "telefone";
-        QTest::addRow("tariff change") << "change" << "tarifa";
-        QTest::addRow("tariff view") << "view" << "tarifas";
+        QTest::addRow("phone") << "phone"
+                               << "telefone";
+        QTest::addRow("tariff change") << "change"
+                                       << "tarifa";
+        QTest::addRow("tariff view") << "view"
+                                     << "tarifas";
     }
 
     void f1OpensTheWindowsSection()

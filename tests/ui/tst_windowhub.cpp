@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -79,11 +79,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("anchor");
-        QTest::addRow("main window") << "main" << "principal";
-        QTest::addRow("summary") << "summary" << "resumo";
-        QTest::addRow("scheduled disconnection") << "schedule" << "desconexao";
-        QTest::addRow("tariff update") << "update" << "atualizacao-tarifas";
-        QTest::addRow("tariff update log") << "log" << "log-atualizacao";
+        QTest::addRow("main window") << "main"
+                                     << "principal";
+        QTest::addRow("summary") << "summary"
+                                 << "resumo";
+        QTest::addRow("scheduled disconnection") << "schedule"
+                                                 << "desconexao";
+        QTest::addRow("tariff update") << "update"
+                                       << "atualizacao-tarifas";
+        QTest::addRow("tariff update log") << "log"
+                                           << "log-atualizacao";
     }
 
     void f1OpensTheWindowsHelpSection()
@@ -121,9 +126,8 @@ private Q_SLOTS:
     void summaryIsCreatedShownRefreshedAndClosed()
     {
         HubFixture f;
-        f.engine.connectionRecord =
-            f.AddAccess(QStringLiteral("joao"), EncodeDateTime(2005, 3, 15, 9, 0, 0), EncodeDateTime(2005, 3, 15, 9, 1, 0),
-                        0.11);
+        f.engine.connectionRecord = f.AddAccess(QStringLiteral("joao"), EncodeDateTime(2005, 3, 15, 9, 0, 0),
+                                                EncodeDateTime(2005, 3, 15, 9, 1, 0), 0.11);
         QVERIFY(!f.hub.SummaryExists());
         QVERIFY(!f.hub.SummaryVisible());
         f.hub.RefreshSummary(); // nothing to refresh
@@ -177,11 +181,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("window");
-        QTest::addRow("security options") << "actSeguranca" << "TfrmSeguranca";
-        QTest::addRow("allowed users") << "actUsuarios" << "TfrmUsuarios";
-        QTest::addRow("phone and tariff") << "actTelefone" << "TfrmTelefone";
-        QTest::addRow("general options") << "actOpcoes" << "TfrmOpcoes";
-        QTest::addRow("date and time") << "actDataHora" << "TfrmDataHora";
+        QTest::addRow("security options") << "actSeguranca"
+                                          << "TfrmSeguranca";
+        QTest::addRow("allowed users") << "actUsuarios"
+                                       << "TfrmUsuarios";
+        QTest::addRow("phone and tariff") << "actTelefone"
+                                          << "TfrmTelefone";
+        QTest::addRow("general options") << "actOpcoes"
+                                         << "TfrmOpcoes";
+        QTest::addRow("date and time") << "actDataHora"
+                                       << "TfrmDataHora";
     }
 
     // The main window's settings commands open their windows, modally, over

@@ -41,8 +41,8 @@ void FillSampleLog(TDM& dm, TDateTime today)
         const int sessions = random.bounded(0, 3);
         for (int s = 0; s < sessions; ++s) {
             const bool weekend = DayOfWeek(day) == 1 || DayOfWeek(day) == 7;
-            const int hour = weekend ? random.bounded(14, 23) : (random.bounded(0, 4) == 0 ? random.bounded(0, 5)
-                                                                                           : random.bounded(7, 23));
+            const int hour = weekend ? random.bounded(14, 23)
+                                     : (random.bounded(0, 4) == 0 ? random.bounded(0, 5) : random.bounded(7, 23));
             const TDateTime inicio = day + EncodeTime(hour, random.bounded(0, 60), random.bounded(0, 60));
             const TDateTime fim = inicio + random.bounded(3, 95) * OneMinute + random.bounded(0, 60) * OneSecond;
             Currency custo, economia;
@@ -115,11 +115,10 @@ int main(int argc, char** argv)
     ok &= Save(Grab(windows.MainWindow()), out + QStringLiteral("/principal.png"));
 
     TReportTotals totals;
-    for (const auto& [label, text] : {std::pair{"lblTotalGasto", &totals.CustoTotal},
-                                      std::pair{"lblTotalEconomizado", &totals.EconomiaTotal},
-                                      std::pair{"lblPulsosGastos", &totals.PulsosTotal},
-                                      std::pair{"lblTempoTotal", &totals.TempoTotal},
-                                      std::pair{"lblRightStatus", &totals.Periodo}})
+    for (const auto& [label, text] :
+         {std::pair{"lblTotalGasto", &totals.CustoTotal}, std::pair{"lblTotalEconomizado", &totals.EconomiaTotal},
+          std::pair{"lblPulsosGastos", &totals.PulsosTotal}, std::pair{"lblTempoTotal", &totals.TempoTotal},
+          std::pair{"lblRightStatus", &totals.Periodo}})
         *text = windows.MainWindow()->findChild<QLabel*>(QString::fromLatin1(label))->text();
     const TAccessReport report = TAccessReport::Prepare(dm, totals, today);
     QImage page(794, 1123, QImage::Format_RGB32);
